@@ -1,0 +1,34 @@
+# The two commands of the README: `make demo` runs kelo's demo, `make test` builds and tests.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
+
+.PHONY: setup demo test build asan bench fuzz clean
+
+setup:
+	./scripts/setup
+
+build: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+demo: build
+	./build/default/cli/kelo demo
+
+test: build asan
+	ctest --preset default -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+
+bench: build
+	for b in build/default/bench/bench_*; do $$b; done
+
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	./fuzz/run build/fuzz/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build
