@@ -1,0 +1,174 @@
+#pragma once
+// Components and their lifecycle.
+//
+// Order of callbacks, as the engine guarantees it:
+//   onCreated      once, when the component is created (scene set-up, template copy, or inside
+//                  addComponent); deferred until its object first becomes active.
+//   onEnabled      each time the component becomes live (enabled, on an active object whose
+//                  parents are all active); always after onCreated.
+//   onDisabled     each time it stops being live, and when it is destroyed while live.
+//   onStart        once, at the start of the first frame in which it is live, before any of
+//                  that frame's other callbacks; onAfterStart follows for the same components
+//                  once every onStart of that frame has run.
+// Each frame (World::step) then runs, in this order:
+//   1. onStart / onAfterStart for components that became live since the previous frame
+//   2. onFixedStep, once per fixed physics step that fits the elapsed time
+//   3. the input phase (pointer and UI events are delivered here)
+//   4. onUpdate
+//   5. routines, each resumed once
+//   6. the timeline phase
+//   7. the animation phase
+//   8. onAfterAnimation
+//   9. end-of-frame destruction (onDisabled of live components on the way out)
+// Within a phase components run in creation order. A component added during a phase first
+// runs in the next frame. An error thrown from any callback ends that callback only and is
+// logged at error level with its text.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace kelo {
+
+class SceneObject;
+class Transform;
+class World;
+
+// Pointer data of UI and collider pointer events.
+struct PointerEvent {
+    int button = 0;      // 0 left, 1 right, 2 middle
+    int pointerId = -1;  // finger id of a touch, -1 for the mouse
+    Vector2 position;
+    Vector2 delta;
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    // Copies the configuration (the enabled flag and the derived fields); the copy starts
+    // unattached, not yet created, with no routines.
+    Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+    ~Component() override;
+
+    // Every concrete component names its type (KELO_COMPONENT does this).
+    virtual std::string_view typeName() const = 0;
+
+    SceneObject& sceneObject() const { return *owner_; }
+    Transform& transform() const;
+    World& world() const;
+
+    // Components without an enabled flag (transforms and the like) ignore setEnabled.
+    virtual bool hasEnabledFlag() const { return true; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled, on an object that is active with all its parents.
+    bool isLive() const { return live_; }
+
+    // Runs the routine at once up to its first wait, then once per frame until it ends.
+    void startRoutine(Routine routine);
+    // Ends every routine of this component where it stands.
+    void stopAllRoutines();
+    bool hasRoutines() const { return !routines_.empty(); }
+
+    // Queues this component for destruction at the end of the frame.
+    void destroy();
+
+protected:
+    virtual void onCreated() {}
+    virtual void onEnabled() {}
+    virtual void onDisabled() {}
+    virtual void onStart() {}
+    virtual void onAfterStart() {}
+    virtual void onFixedStep() {}
+    virtual void onUpdate() {}
+    virtual void onAfterAnimation() {}
+
+    virtual void onTriggerEnter(SceneObject& /*other*/) {}
+    virtual void onTriggerExit(SceneObject& /*other*/) {}
+    virtual void onCollisionBegin(SceneObject& /*other*/) {}
+
+    virtual void onPointerEnter(const PointerEvent&) {}
+    virtual void onPointerExit(const PointerEvent&) {}
+    virtual void onPointerClick(const PointerEvent&) {}
+    virtual void onPointerUp(const PointerEvent&) {}
+    virtual void onPointerDrag(const PointerEvent&) {}
+    // Every frame while the pointer button pressed over this object's collider stays down.
+    virtual void onColliderDrag() {}
+
+    // Editor only: every gizmo pass, and while the object is selected.
+    virtual void onDrawGizmos() {}
+    virtual void onDrawGizmosSelected() {}
+
+    // Engine-side phases for the platform's own components (event system, timeline, animator).
+    virtual void onInputPhase() {}
+    virtual void onTimelinePhase() {}
+    virtual void onAnimationPhase() {}
+
+    // A member-wise copy of this component (KELO_COMPONENT supplies it).
+    virtual std::unique_ptr<Component> clone() const = 0;
+
+private:
+    friend class World;
+    friend class SceneObject;
+    friend struct Callbacks;
+
+    struct RunningRoutine {
+        Routine routine;
+        uint64_t firstResumeFrame;  // the frame in which it first resumes
+        bool cancelled = false;  // stopped while one of this component's routines was running
+    };
+
+    // Runs the created, enabled and disabled callbacks that the object's state now calls for.
+    void refreshLive();
+
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false;
+    bool destroyQueued_ = false;
+    bool resumingRoutine_ = false;
+    size_t worldIndex_ = 0;  // position in the world's component list
+    std::vector<RunningRoutine> routines_;
+};
+
+// Calls into a component from outside the frame loop (UI events, physics events, editor
+// hooks), with the engine's error boundary: an error ends the call and is logged.
+struct Callbacks {
+    static void triggerEnter(Component& c, SceneObject& other);
+    static void triggerExit(Component& c, SceneObject& other);
+    static void collisionBegin(Component& c, SceneObject& other);
+    static void pointerEnter(Component& c, const PointerEvent& e);
+    static void pointerExit(Component& c, const PointerEvent& e);
+    static void pointerClick(Component& c, const PointerEvent& e);
+    static void pointerUp(Component& c, const PointerEvent& e);
+    static void pointerDrag(Component& c, const PointerEvent& e);
+    static void colliderDrag(Component& c);
+    static void drawGizmos(Component& c);
+    static void drawGizmosSelected(Component& c);
+};
+
+// Runs f, logging any error it throws at error level; returns false when it threw.
+template <class F>
+bool guarded(F&& f);
+
+}  // namespace kelo
+
+// Declares a concrete component: its type name and its member-wise copy.
+#define KELO_COMPONENT(Type)                                                          \
+public:                                                                               \
+    static constexpr std::string_view kTypeName = #Type;                              \
+    std::string_view typeName() const override { return kTypeName; }                  \
+                                                                                      \
+protected:                                                                            \
+    std::unique_ptr<::kelo::Component> clone() const override {                       \
+        return std::make_unique<Type>(*this);                                         \
+    }                                                                                 \
+                                                                                      \
+public:
+
+#include "platform/guarded.h"

@@ -1,0 +1,61 @@
+#include "platform/object.h"
+
+namespace kelo {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+
+struct Registry {
+    std::vector<Slot> slots{1};  // slot 0 stays empty: the none handle
+    std::vector<uint32_t> free;
+
+    Handle add(Object* object) {
+        uint32_t index;
+        if (!free.empty()) {
+            index = free.back();
+            free.pop_back();
+        } else {
+            index = uint32_t(slots.size());
+            slots.emplace_back();
+        }
+        slots[index].object = object;
+        return {index, slots[index].generation};
+    }
+
+    void remove(Handle handle) {
+        Slot& slot = slots[handle.index];
+        slot.object = nullptr;
+        ++slot.generation;
+        free.push_back(handle.index);
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+Object::Object() : handle_(registry().add(this)) {}
+Object::Object(const Object&) : handle_(registry().add(this)) {}
+Object::~Object() { registry().remove(handle_); }
+
+Object* Object::resolve(Handle handle) {
+    const Registry& r = registry();
+    if (handle.index == 0 || handle.index >= r.slots.size()) return nullptr;
+    const Slot& slot = r.slots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
+
+namespace detail {
+CloneFixups*& activeCloneFixups() {
+    static CloneFixups* active = nullptr;
+    return active;
+}
+}  // namespace detail
+
+}  // namespace kelo

@@ -1,0 +1,270 @@
+#include "platform/scene.h"
+
+#include <string>
+
+#include "platform/world.h"
+
+namespace kelo {
+
+// --- Component ----------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+
+void Component::setEnabled(bool enabled) {
+    if (!hasEnabledFlag() || enabled_ == enabled) return;
+    enabled_ = enabled;
+    refreshLive();
+}
+
+void Component::refreshLive() {
+    if (owner_->activeInHierarchy_ && !created_) {
+        created_ = true;
+        guarded([&] { onCreated(); });
+    }
+    bool nowLive = owner_->activeInHierarchy_ && enabled_;
+    if (nowLive == live_) return;
+    live_ = nowLive;
+    if (nowLive) {
+        guarded([&] { onEnabled(); });
+    } else {
+        guarded([&] { onDisabled(); });
+        stopAllRoutines();
+    }
+}
+
+void Component::startRoutine(Routine routine) {
+    if (routine.done()) {
+        if (routine.handle_ && routine.handle_.promise().error)
+            guarded([&] { std::rethrow_exception(routine.handle_.promise().error); });
+        return;
+    }
+    routines_.push_back({std::move(routine), world().nextFrameIndex()});
+}
+
+void Component::stopAllRoutines() {
+    if (!resumingRoutine_) {
+        routines_.clear();
+        return;
+    }
+    // One of these routines is running right now: it is ended once it has suspended.
+    for (RunningRoutine& r : routines_) r.cancelled = true;
+}
+
+void Component::destroy() {
+    if (destroyQueued_ || this == owner_->transform_) return;
+    destroyQueued_ = true;
+    world().destroyComponents_.push_back(handle());
+}
+
+// --- Callbacks ------------------------------------------------------------------------------
+
+void Callbacks::triggerEnter(Component& c, SceneObject& other) { guarded([&] { c.onTriggerEnter(other); }); }
+void Callbacks::triggerExit(Component& c, SceneObject& other) { guarded([&] { c.onTriggerExit(other); }); }
+void Callbacks::collisionBegin(Component& c, SceneObject& other) { guarded([&] { c.onCollisionBegin(other); }); }
+void Callbacks::pointerEnter(Component& c, const PointerEvent& e) { guarded([&] { c.onPointerEnter(e); }); }
+void Callbacks::pointerExit(Component& c, const PointerEvent& e) { guarded([&] { c.onPointerExit(e); }); }
+void Callbacks::pointerClick(Component& c, const PointerEvent& e) { guarded([&] { c.onPointerClick(e); }); }
+void Callbacks::pointerUp(Component& c, const PointerEvent& e) { guarded([&] { c.onPointerUp(e); }); }
+void Callbacks::pointerDrag(Component& c, const PointerEvent& e) { guarded([&] { c.onPointerDrag(e); }); }
+void Callbacks::colliderDrag(Component& c) { guarded([&] { c.onColliderDrag(); }); }
+void Callbacks::drawGizmos(Component& c) { guarded([&] { c.onDrawGizmos(); }); }
+void Callbacks::drawGizmosSelected(Component& c) { guarded([&] { c.onDrawGizmosSelected(); }); }
+
+// --- Transform ------------------------------------------------------------------------------
+
+Transform::Transform(const Transform& other)
+    : Component(other),
+      localPosition_(other.localPosition_),
+      localRotation_(other.localRotation_),
+      localScale_(other.localScale_) {}
+
+const Affine& Transform::world() const {
+    if (dirty_) {
+        Affine local = Affine::trs(localPosition_, localRotation_, localScale_);
+        if (parent_) {
+            world_ = parent_->world() * local;
+            worldRotation_ = parent_->worldRotation_ * localRotation_;
+        } else {
+            world_ = local;
+            worldRotation_ = localRotation_;
+        }
+        dirty_ = false;
+    }
+    return world_;
+}
+
+// A dirty transform always has dirty descendants, so marking can stop at one.
+void Transform::markDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (Transform* child : children_) child->markDirty();
+}
+
+Quaternion Transform::rotation() const {
+    world();
+    return worldRotation_;
+}
+
+void Transform::setPosition(Vector3 p) { setLocalPosition(parent_ ? parent_->world().inverse().point(p) : p); }
+
+void Transform::setLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    markDirty();
+}
+
+void Transform::setRotation(Quaternion q) { setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q); }
+
+void Transform::setLocalRotation(Quaternion q) {
+    localRotation_ = q;
+    markDirty();
+}
+
+void Transform::setLocalScale(Vector3 s) {
+    localScale_ = s;
+    markDirty();
+}
+
+Vector3 Transform::lossyScale() const {
+    const Affine& w = world();
+    Quaternion inv = worldRotation_.inverse();
+    Vector3 sx = inv * Vector3{w.m[0][0], w.m[1][0], w.m[2][0]};
+    Vector3 sy = inv * Vector3{w.m[0][1], w.m[1][1], w.m[2][1]};
+    Vector3 sz = inv * Vector3{w.m[0][2], w.m[1][2], w.m[2][2]};
+    return {sx.x, sy.y, sz.z};
+}
+
+void Transform::lookAt(Vector3 worldPoint, Vector3 worldUp) {
+    Vector3 forwardDir = worldPoint - position();
+    if (forwardDir.normalized().sqrLength() == 0 || cross(worldUp, forwardDir).sqrLength() < 1e-12f) return;
+    setRotation(Quaternion::lookRotation(forwardDir, worldUp));
+}
+
+void Transform::rotate(Vector3 eulerDegrees) { setLocalRotation(localRotation_ * Quaternion::euler(eulerDegrees)); }
+
+void Transform::rotateAboutWorldAxis(Vector3 axis, float degrees) {
+    setRotation(Quaternion::angleAxis(degrees, axis) * rotation());
+}
+
+void Transform::rotateAround(Vector3 point, Vector3 axis, float degrees) {
+    Quaternion turn = Quaternion::angleAxis(degrees, axis);
+    setPosition(point + turn * (position() - point));
+    setRotation(turn * rotation());
+}
+
+Transform& Transform::child(int index) const {
+    if (index < 0 || index >= childCount())
+        throw ConfigurationError("Transform child out of bounds: " + std::to_string(index));
+    return *children_[size_t(index)];
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i] == this) return int(i);
+    return 0;
+}
+
+bool Transform::isChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+Transform* Transform::find(std::string_view name) const {
+    for (Transform* child : children_)
+        if (child->sceneObject().name() == name) return child;
+    return nullptr;
+}
+
+Transform* Transform::findDeep(std::string_view name) const {
+    if (Transform* direct = find(name)) return direct;
+    for (Transform* child : children_)
+        if (Transform* found = child->findDeep(name)) return found;
+    return nullptr;
+}
+
+void Transform::detachFromParent() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+        if (*it == this) {
+            siblings.erase(it);
+            break;
+        }
+    }
+    parent_ = nullptr;
+}
+
+void Transform::setParent(Transform* newParent, bool keepWorldPose) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->isChildOf(*this))
+        throw ConfigurationError("Cannot parent " + sceneObject().name() + " under its own descendant");
+    Vector3 worldPosition = position();
+    Quaternion worldRotation = rotation();
+    World& w = sceneObject().world();
+    if (!parent_) w.removeRoot(sceneObject());
+    detachFromParent();
+    parent_ = newParent;
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        w.makeRoot(sceneObject());
+    dirty_ = false;
+    markDirty();
+    if (keepWorldPose) {
+        setPosition(worldPosition);
+        setRotation(worldRotation);
+    }
+    sceneObject().refreshActiveState();
+}
+
+// --- SceneObject ------------------------------------------------------------------------------
+
+SceneObject::SceneObject(World& world, std::string name, std::unique_ptr<Transform> transform)
+    : world_(&world), name_(std::move(name)), transform_(transform.get()) {
+    transform->owner_ = this;
+    transform->created_ = true;
+    components_.push_back(std::move(transform));
+}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    refreshActiveState();
+}
+
+void SceneObject::refreshActiveState() {
+    Transform* parent = transform_->parent();
+    activeInHierarchy_ = activeSelf_ && (!parent || parent->sceneObject().activeInHierarchy_);
+    // Callbacks may add components: walk by index.
+    for (size_t i = 1; i < components_.size(); ++i) components_[i]->refreshLive();
+    for (size_t i = 0; i < transform_->children_.size(); ++i) transform_->children_[i]->sceneObject().refreshActiveState();
+}
+
+void SceneObject::attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.owner_ = this;
+    components_.push_back(std::move(component));
+    c.worldIndex_ = world_->components_.size();
+    world_->components_.push_back(&c);
+    c.refreshLive();
+}
+
+Component* SceneObject::getComponent(std::string_view typeName) const {
+    for (const auto& c : components_)
+        if (c->typeName() == typeName) return c.get();
+    return nullptr;
+}
+
+void SceneObject::destroy() {
+    if (destroyQueued_) return;
+    destroyQueued_ = true;
+    world_->destroyObjects_.push_back(handle());
+}
+
+}  // namespace kelo

@@ -1,0 +1,221 @@
+#pragma once
+// The scene graph: scene objects, their transforms and their components.
+//
+// A World owns its scene objects; a scene object owns its components, the first of which is
+// always its transform. Transforms are lazy: setting a local value marks the subtree dirty, and
+// reading a world value recomputes only what is dirty.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace kelo {
+
+class Transform : public Component {
+    KELO_COMPONENT(Transform)
+public:
+    Transform() = default;
+    // Copies the local pose; the copy has no parent and no children.
+    Transform(const Transform& other);
+
+    bool hasEnabledFlag() const override { return false; }
+
+    Vector3 position() const { return world().t; }
+    void setPosition(Vector3 p);
+    Vector3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vector3 p);
+
+    Quaternion rotation() const;
+    void setRotation(Quaternion q);
+    Quaternion localRotation() const { return localRotation_; }
+    void setLocalRotation(Quaternion q);
+
+    Vector3 localScale() const { return localScale_; }
+    void setLocalScale(Vector3 s);
+    // World scale as far as a scale can describe it (exact without skew).
+    Vector3 lossyScale() const;
+
+    // World and local Euler angles in degrees; read back in [0, 360).
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vector3 degrees) { setRotation(Quaternion::euler(degrees)); }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(Vector3 degrees) { setLocalRotation(Quaternion::euler(degrees)); }
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+
+    // Turns so that local +z points at the world point, +y toward worldUp. Leaves the rotation
+    // unchanged when the point is the transform's own position or lies straight along worldUp.
+    void lookAt(Vector3 worldPoint, Vector3 worldUp = Vector3::up());
+    // rotation := rotation · Euler(degrees): a turn about the transform's own axes.
+    void rotate(Vector3 eulerDegrees);
+    // rotation := angle-axis · rotation, about a world axis; the position stays.
+    void rotateAboutWorldAxis(Vector3 axis, float degrees);
+    // Turns the position about the world point and the rotation about the world axis.
+    void rotateAround(Vector3 point, Vector3 axis, float degrees);
+
+    // Rotation only: no scale or translation.
+    Vector3 transformDirection(Vector3 v) const { return rotation() * v; }
+    Vector3 inverseTransformDirection(Vector3 v) const { return rotation().inverse() * v; }
+    // Full transform: scale, rotation and translation.
+    Vector3 transformPoint(Vector3 p) const { return world().point(p); }
+    Vector3 inverseTransformPoint(Vector3 p) const { return world().inverse().point(p); }
+    const Affine& localToWorld() const { return world(); }
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
+    // A null parent makes this a root. Parenting under its own descendant is refused.
+    void setParent(Transform* parent, bool keepWorldPose = true);
+    int childCount() const { return int(children_.size()); }
+    // Throws ConfigurationError for an index outside the children.
+    Transform& child(int index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    int siblingIndex() const;
+    bool isChildOf(const Transform& ancestor) const;
+
+    // The first direct child with exactly this name, or null.
+    Transform* find(std::string_view name) const;
+    // This transform's own child lookup first, then each child's subtree in child order, depth
+    // first; the first match or null.
+    Transform* findDeep(std::string_view name) const;
+
+private:
+    friend class SceneObject;
+    friend class World;
+
+    const Affine& world() const;
+    void markDirty();
+    void detachFromParent();
+
+    Vector3 localPosition_;
+    Quaternion localRotation_ = Quaternion::identity();
+    Vector3 localScale_ = Vector3::one();
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+
+    mutable Affine world_;
+    mutable Quaternion worldRotation_ = Quaternion::identity();
+    mutable bool dirty_ = true;
+};
+
+// The transform kind of UI elements.
+class RectTransform : public Transform {
+    KELO_COMPONENT(RectTransform)
+public:
+    Vector2 anchoredPosition;
+    Vector2 sizeDelta{100, 100};
+};
+
+class SceneObject : public Object {
+public:
+    SceneObject(const SceneObject&) = delete;
+    ~SceneObject() override;
+
+    World& world() const { return *world_; }
+    Transform& transform() const { return *transform_; }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active together with all its parents.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    // Adds a component; its created callback runs inside the call when the object is active,
+    // and its enabled callback follows when it is live.
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& added = *component;
+        attach(std::move(component));
+        return added;
+    }
+
+    // The first component of type T (derived types included), active or not; null if none.
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* match = dynamic_cast<T*>(c.get())) return match;
+        return nullptr;
+    }
+    // The first component whose type name is exactly `typeName`; null if none.
+    Component* getComponent(std::string_view typeName) const;
+
+    // Self first, then the descendants depth first in child order. Without includeInactive,
+    // only objects active in the hierarchy are searched.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        T* found = nullptr;
+        visitSubtree(includeInactive, [&](const SceneObject& o) {
+            found = o.getComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        visitSubtree(includeInactive, [&](const SceneObject& o) {
+            for (const auto& c : o.components_)
+                if (auto* match = dynamic_cast<T*>(c.get())) out.push_back(match);
+            return true;
+        });
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Queues this object and its subtree for destruction at the end of the frame. Until then it
+    // stays a child, is counted and found.
+    void destroy();
+    bool destroyQueued() const { return destroyQueued_; }
+
+    // The object and its subtree survive later scene loads (only roots can be kept).
+    void keepAcrossLoads() { keptAcrossLoads_ = true; }
+    bool keptAcrossLoads() const { return keptAcrossLoads_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+
+    SceneObject(World& world, std::string name, std::unique_ptr<Transform> transform);
+
+    void attach(std::unique_ptr<Component> component);
+    void refreshActiveState();
+    // Visits self and descendants depth first while visit returns true.
+    template <class F>
+    bool visitSubtree(bool includeInactive, F&& visit) const;
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+    bool keptAcrossLoads_ = false;
+    size_t ownedIndex_ = 0;  // position in the world's object list
+    Transform* transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class F>
+bool SceneObject::visitSubtree(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !activeInHierarchy_) return true;
+    if (!visit(*this)) return false;
+    for (Transform* child : transform_->children())
+        if (!child->sceneObject().visitSubtree(includeInactive, visit)) return false;
+    return true;
+}
+
+}  // namespace kelo

@@ -1,0 +1,339 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelo {
+namespace {
+
+// Fixed steps run per frame at most, so a long stall does not snowball.
+constexpr int kMaxFixedStepsPerFrame = 10;
+
+}  // namespace
+
+World::World() = default;
+
+World::~World() {
+    destroying_ = true;
+    components_.clear();
+    roots_.clear();
+    owned_.clear();
+}
+
+SceneObject& World::adopt(std::unique_ptr<SceneObject> object) {
+    SceneObject& adopted = *object;
+    adopted.ownedIndex_ = owned_.size();
+    owned_.push_back(std::move(object));
+    makeRoot(adopted);
+    return adopted;
+}
+
+void World::makeRoot(SceneObject& object) { roots_.push_back(&object); }
+
+void World::removeRoot(SceneObject& object) {
+    auto it = std::find(roots_.begin(), roots_.end(), &object);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+// --- copying templates ------------------------------------------------------------------------
+
+std::unique_ptr<SceneObject> World::cloneTree(const SceneObject& source, std::vector<std::pair<Handle, Handle>>& map) {
+    auto transform = std::unique_ptr<Transform>(static_cast<Transform*>(source.transform_->clone().release()));
+    std::unique_ptr<SceneObject> copy(new SceneObject(*this, source.name_, std::move(transform)));
+    copy->tag_ = source.tag_;
+    copy->layer_ = source.layer_;
+    copy->activeSelf_ = source.activeSelf_;
+    copy->activeInHierarchy_ = false;  // settled when the copy is registered
+    map.emplace_back(source.handle(), copy->handle());
+    map.emplace_back(source.transform_->handle(), copy->transform_->handle());
+    for (size_t i = 1; i < source.components_.size(); ++i) {
+        std::unique_ptr<Component> component = source.components_[i]->clone();
+        component->owner_ = copy.get();
+        map.emplace_back(source.components_[i]->handle(), component->handle());
+        copy->components_.push_back(std::move(component));
+    }
+    return copy;
+}
+
+SceneObject& World::instantiate(const SceneObject& original) {
+    const Transform& t = original.transform();
+    return instantiate(original, t.position(), t.rotation());
+}
+
+SceneObject& World::instantiate(const SceneObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+    std::vector<std::pair<Handle, Handle>> map;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+    std::vector<std::unique_ptr<SceneObject>> copies;
+
+    detail::CloneFixups fixups;
+    detail::activeCloneFixups() = &fixups;
+    try {
+        // Breadth-first over the template so each copy's parent exists before it.
+        std::vector<const SceneObject*> pending{&original};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            copies.push_back(cloneTree(*pending[i], map));
+            pairs.emplace_back(pending[i], copies.back().get());
+            for (Transform* child : pending[i]->transform_->children_) pending.push_back(&child->sceneObject());
+        }
+    } catch (...) {
+        detail::activeCloneFixups() = nullptr;
+        throw;
+    }
+    detail::activeCloneFixups() = nullptr;
+
+    std::sort(map.begin(), map.end(), [](auto& a, auto& b) {
+        return a.first.index != b.first.index ? a.first.index < b.first.index : a.first.generation < b.first.generation;
+    });
+    for (Handle* ref : fixups.refs) {
+        auto it = std::lower_bound(map.begin(), map.end(), *ref, [](const auto& entry, Handle h) {
+            return entry.first.index != h.index ? entry.first.index < h.index : entry.first.generation < h.generation;
+        });
+        if (it != map.end() && it->first == *ref) *ref = it->second;
+    }
+
+    // Link the copied transforms like the template's.
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        const Transform* sourceParent = pairs[i].first->transform_->parent_;
+        for (auto& [src, dst] : pairs) {
+            if (src->transform_ == sourceParent) {
+                pairs[i].second->transform_->parent_ = dst->transform_;
+                dst->transform_->children_.push_back(pairs[i].second->transform_);
+                break;
+            }
+        }
+    }
+
+    SceneObject& root = *copies.front();
+    for (auto& copy : copies) {
+        SceneObject& object = *copy;
+        object.ownedIndex_ = owned_.size();
+        owned_.push_back(std::move(copy));
+        for (size_t i = 1; i < object.components_.size(); ++i) {
+            Component& c = *object.components_[i];
+            c.worldIndex_ = components_.size();
+            components_.push_back(&c);
+        }
+    }
+    if (parent) {
+        root.transform_->parent_ = parent;
+        parent->children_.push_back(root.transform_);
+    } else {
+        makeRoot(root);
+    }
+    root.transform_->setPosition(position);
+    root.transform_->setRotation(rotation);
+    root.refreshActiveState();
+    return root;
+}
+
+// --- the frame --------------------------------------------------------------------------------
+
+void World::step(float dt) {
+    fixedAccumulator_ += dt * time_.timeScale;
+    int steps = 0;
+    if (time_.fixedDeltaTime > 0) {
+        steps = int(std::floor(fixedAccumulator_ / time_.fixedDeltaTime));
+        fixedAccumulator_ -= float(steps) * time_.fixedDeltaTime;
+        if (steps > kMaxFixedStepsPerFrame) {
+            steps = kMaxFixedStepsPerFrame;
+            fixedAccumulator_ = 0;
+        }
+    }
+    step(dt, steps);
+}
+
+template <class F>
+void World::forEachLive(F&& call) {
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
+    }
+}
+
+void World::step(float dt, int fixedSteps) {
+    inFrame_ = true;
+    input_.beginFrame();
+    time_.unscaledDeltaTime = dt;
+    time_.deltaTime = dt * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.timeSinceSceneLoad += time_.deltaTime;
+
+    runStarts();
+    for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
+    forEachLive([](Component& c) { c.onInputPhase(); });
+    forEachLive([](Component& c) { c.onUpdate(); });
+    resumeRoutines();
+    forEachLive([](Component& c) { c.onTimelinePhase(); });
+    forEachLive([](Component& c) { c.onAnimationPhase(); });
+    forEachLive([](Component& c) { c.onAfterAnimation(); });
+    destroyQueued();
+
+    input_.endFrame();
+    ++time_.frameCount;
+    inFrame_ = false;
+}
+
+void World::runStarts() {
+    startedThisFrame_.clear();
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || c->started_ || c->destroyQueued_) continue;
+        c->started_ = true;
+        guarded([&] { c->onStart(); });
+        startedThisFrame_.push_back(c);
+    }
+    // Destruction waits for the end of the frame, so these are all still alive.
+    for (Component* c : startedThisFrame_) guarded([&] { c->onAfterStart(); });
+}
+
+void World::resumeRoutines() {
+    const uint64_t frame = time_.frameCount;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || c->routines_.empty()) continue;
+        for (size_t r = 0; r < c->routines_.size() && c->live_;) {
+            if (c->routines_[r].cancelled || c->routines_[r].firstResumeFrame > frame) {
+                ++r;
+                continue;
+            }
+            auto handle = c->routines_[r].routine.handle_;
+            c->resumingRoutine_ = true;
+            handle.resume();
+            c->resumingRoutine_ = false;
+            if (handle.done()) {
+                if (auto error = handle.promise().error) guarded([&] { std::rethrow_exception(error); });
+                c->routines_.erase(c->routines_.begin() + std::ptrdiff_t(r));
+            } else {
+                ++r;
+            }
+        }
+        std::erase_if(c->routines_, [](const Component::RunningRoutine& r) { return r.cancelled; });
+    }
+}
+
+// --- destruction ------------------------------------------------------------------------------
+
+void World::destroyQueued() {
+    destroying_ = true;
+    // Disabled callbacks may queue more destruction: keep going until nothing is left.
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        if (!destroyComponents_.empty()) {
+            Handle h = destroyComponents_.back();
+            destroyComponents_.pop_back();
+            if (auto* c = static_cast<Component*>(Object::resolve(h))) destroyNow(*c);
+            continue;
+        }
+        Handle h = destroyObjects_.back();
+        destroyObjects_.pop_back();
+        if (auto* o = static_cast<SceneObject*>(Object::resolve(h))) destroyNow(*o);
+    }
+    destroying_ = false;
+    if (compactComponents_) {
+        std::erase(components_, nullptr);
+        for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
+        compactComponents_ = false;
+    }
+}
+
+void World::forget(Component& component) {
+    components_[component.worldIndex_] = nullptr;
+    compactComponents_ = true;
+}
+
+void World::collectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
+    out.push_back(&object);
+    for (Transform* child : object.transform_->children_) collectSubtree(child->sceneObject(), out);
+}
+
+void World::disableForDestruction(SceneObject& object) {
+    for (size_t i = 1; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        c.destroyQueued_ = true;
+        if (c.live_) {
+            c.live_ = false;
+            guarded([&] { c.onDisabled(); });
+        }
+        c.routines_.clear();
+    }
+}
+
+void World::destroyNow(SceneObject& object) {
+    std::vector<SceneObject*> subtree;
+    collectSubtree(object, subtree);
+    for (SceneObject* o : subtree) disableForDestruction(*o);
+
+    if (object.transform_->parent_)
+        object.transform_->detachFromParent();
+    else
+        removeRoot(object);
+
+    // Children first, so no transform outlives its parent.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        SceneObject* o = *it;
+        for (size_t i = 1; i < o->components_.size(); ++i) forget(*o->components_[i]);
+        size_t index = o->ownedIndex_;
+        if (index + 1 != owned_.size()) {
+            std::swap(owned_[index], owned_.back());
+            owned_[index]->ownedIndex_ = index;
+        }
+        owned_.pop_back();
+    }
+}
+
+void World::destroyNow(Component& component) {
+    SceneObject& owner = component.sceneObject();
+    if (component.live_) {
+        component.live_ = false;
+        guarded([&] { component.onDisabled(); });
+    }
+    component.routines_.clear();
+    forget(component);
+    auto& list = owner.components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &component) {
+            list.erase(it);
+            break;
+        }
+    }
+}
+
+void World::unloadScene() {
+    std::vector<Handle> doomed;
+    for (SceneObject* root : roots_)
+        if (!root->keptAcrossLoads_) doomed.push_back(root->handle());
+    destroying_ = true;
+    for (Handle h : doomed)
+        if (auto* o = static_cast<SceneObject*>(Object::resolve(h))) destroyNow(*o);
+    destroying_ = false;
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
+    compactComponents_ = false;
+    time_.timeSinceSceneLoad = 0;
+}
+
+// --- lookups ----------------------------------------------------------------------------------
+
+namespace {
+template <class Match>
+SceneObject* findInTree(SceneObject& object, Match&& match) {
+    if (!object.activeInHierarchy()) return nullptr;
+    if (match(object)) return &object;
+    for (Transform* child : object.transform().children())
+        if (SceneObject* found = findInTree(child->sceneObject(), match)) return found;
+    return nullptr;
+}
+}  // namespace
+
+SceneObject* World::findObject(std::string_view name) const {
+    for (SceneObject* root : roots_)
+        if (SceneObject* found = findInTree(*root, [&](SceneObject& o) { return o.name() == name; })) return found;
+    return nullptr;
+}
+
+SceneObject* World::findObjectWithTag(std::string_view tag) const {
+    for (SceneObject* root : roots_)
+        if (SceneObject* found = findInTree(*root, [&](SceneObject& o) { return o.tag() == tag; })) return found;
+    return nullptr;
+}
+
+}  // namespace kelo

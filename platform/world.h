@@ -1,0 +1,110 @@
+#pragma once
+// The world: one loaded scene, its objects, its time and its frame loop.
+//
+// Tests and tools drive frames one by one with World::step. The order of callbacks within a
+// frame is written down in platform/component.h.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/scene.h"
+
+namespace kelo {
+
+struct FrameTime {
+    float deltaTime = 0;         // seconds since the previous frame, under the time scale
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;         // 0 pauses the game: frame time then reads 0
+    float fixedDeltaTime = 0.02f;
+    float timeSinceSceneLoad = 0;  // scaled seconds since the scene was loaded
+    float time = 0;                // scaled seconds since the world started
+    uint64_t frameCount = 0;       // frames completed
+};
+
+class World {
+public:
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World();
+
+    // A new active root object with a plain transform, or with the transform kind T.
+    template <class T = Transform>
+    SceneObject& createObject(std::string name = "GameObject") {
+        return adopt(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), std::make_unique<T>())));
+    }
+
+    // Copies the template with its whole subtree and every component's current fields.
+    // References inside the template point into the copy; others stay. The copy keeps the
+    // template's active flag; its created callbacks run now only if the copy is live.
+    SceneObject& instantiate(const SceneObject& original);
+    SceneObject& instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                             Transform* parent = nullptr);
+
+    // Advances one frame: `dt` seconds of real time, with as many fixed steps as fit.
+    void step(float dt);
+    // Advances one frame with exactly `fixedSteps` fixed steps.
+    void step(float dt, int fixedSteps);
+
+    // Destroys every object that is not kept across loads, now, and restarts the scene clock.
+    void unloadScene();
+
+    const FrameTime& time() const { return time_; }
+    float deltaTime() const { return time_.deltaTime; }
+    void setTimeScale(float scale) { time_.timeScale = scale; }
+    void setFixedDeltaTime(float seconds) { time_.fixedDeltaTime = seconds; }
+    uint64_t frameCount() const { return time_.frameCount; }
+    // Index of the first frame that starts after now (frames count from 0).
+    uint64_t nextFrameIndex() const { return inFrame_ ? time_.frameCount + 1 : time_.frameCount; }
+
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+
+    // Root objects in creation order.
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    // The first active object with this name / tag, searching roots and their subtrees.
+    SceneObject* findObject(std::string_view name) const;
+    SceneObject* findObjectWithTag(std::string_view tag) const;
+
+    // True while the frame's destruction phase or a scene unload is running.
+    bool destroying() const { return destroying_; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+
+    SceneObject& adopt(std::unique_ptr<SceneObject> object);
+    std::unique_ptr<SceneObject> cloneTree(const SceneObject& source, std::vector<std::pair<Handle, Handle>>& map);
+    void registerTree(SceneObject& root);
+    void runStarts();
+    template <class F>
+    void forEachLive(F&& call);
+    void resumeRoutines();
+    void destroyQueued();
+    void destroyNow(SceneObject& object);
+    void destroyNow(Component& component);
+    void disableForDestruction(SceneObject& object);
+    void forget(Component& component);
+    void collectSubtree(SceneObject& object, std::vector<SceneObject*>& out);
+    void makeRoot(SceneObject& object);
+    void removeRoot(SceneObject& object);
+
+    FrameTime time_;
+    float fixedAccumulator_ = 0;
+    Input input_;
+    std::vector<std::unique_ptr<SceneObject>> owned_;  // every object
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> components_;  // creation order; null entries are compacted each frame
+    std::vector<Component*> startedThisFrame_;
+    // Queued by handle: an earlier destruction may already have taken a queued entry.
+    std::vector<Handle> destroyObjects_;
+    std::vector<Handle> destroyComponents_;
+    bool destroying_ = false;
+    bool inFrame_ = false;
+    bool compactComponents_ = false;
+};
+
+}  // namespace kelo

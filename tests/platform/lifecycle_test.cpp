@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+// Records every callback it receives, tagged with its own name.
+class Probe final : public Component {
+    KELO_COMPONENT(Probe)
+public:
+    std::string label = "probe";
+    std::vector<std::string>* calls = nullptr;
+    Ref<SceneObject> other;  // for the copy tests
+    bool throwOnUpdate = false;
+
+    Routine countFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            record("routine " + std::to_string(i));
+            co_await nextFrame();
+        }
+        record("routine end");
+    }
+    Routine failAfterOneFrame() {
+        co_await nextFrame();
+        throw ConfigurationError("routine failed");
+    }
+
+protected:
+    void onCreated() override { record("created"); }
+    void onEnabled() override { record("enabled"); }
+    void onDisabled() override { record("disabled"); }
+    void onStart() override { record("start"); }
+    void onAfterStart() override { record("after start"); }
+    void onFixedStep() override { record("fixed"); }
+    void onUpdate() override {
+        record("update");
+        if (throwOnUpdate) throw ConfigurationError("update failed");
+    }
+    void onAfterAnimation() override { record("after animation"); }
+
+private:
+    void record(const std::string& what) {
+        if (calls) calls->push_back(label + " " + what);
+    }
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::clear(); }
+    Probe& probeOn(SceneObject& o, std::string label) {
+        // Added before configuring, as a scene would be loaded: callbacks of the add go to a
+        // throwaway list.
+        Probe& p = o.addComponent<Probe>();
+        p.label = std::move(label);
+        p.calls = &calls;
+        return p;
+    }
+    World world;
+    std::vector<std::string> calls;
+};
+
+TEST_F(LifecycleTest, FrameRunsCallbacksInTheDocumentedOrder) {
+    SceneObject& o = world.createObject("probe");
+    probeOn(o, "a");
+    calls.clear();
+    world.step(0.02f, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a start", "a after start", "a fixed", "a update", "a after animation"}));
+    calls.clear();
+    world.step(0.02f, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a fixed", "a fixed", "a update", "a after animation"}));
+}
+
+TEST_F(LifecycleTest, AfterStartRunsOnceEveryStartOfTheFrameHasRun) {
+    SceneObject& o = world.createObject();
+    probeOn(o, "a");
+    probeOn(o, "b");
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(calls[0], "a start");
+    EXPECT_EQ(calls[1], "b start");
+    EXPECT_EQ(calls[2], "a after start");
+    EXPECT_EQ(calls[3], "b after start");
+}
+
+TEST_F(LifecycleTest, CreatedIsDeferredUntilTheObjectFirstBecomesActive) {
+    SceneObject& parent = world.createObject("parent");
+    parent.setActive(false);
+    SceneObject& child = world.createObject("child");
+    child.transform().setParent(&parent.transform());
+    Probe& p = child.addComponent<Probe>();
+    p.calls = &calls;
+    world.step(0.02f, 0);
+    EXPECT_TRUE(calls.empty());
+    parent.setActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"probe created", "probe enabled"}));
+}
+
+TEST_F(LifecycleTest, DisablingStopsCallbacksAndReEnablingCallsEnabledAgain) {
+    SceneObject& o = world.createObject();
+    Probe& p = probeOn(o, "a");
+    world.step(0.02f, 0);
+    calls.clear();
+    p.setEnabled(false);
+    world.step(0.02f, 0);
+    p.setEnabled(true);
+    world.step(0.02f, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a disabled", "a enabled", "a update", "a after animation"}));
+}
+
+TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrame) {
+    SceneObject& parent = world.createObject("parent");
+    SceneObject& child = world.createObject("child");
+    child.transform().setParent(&parent.transform());
+    Probe& p = probeOn(child, "c");
+    Ref<Probe> ref(p);
+    Ref<SceneObject> childRef(child);
+    world.step(0.02f, 0);
+    calls.clear();
+
+    parent.destroy();
+    EXPECT_EQ(parent.transform().childCount(), 1) << "still a child until the frame ends";
+    EXPECT_TRUE(ref.alive());
+    world.step(0.02f, 0);
+    EXPECT_FALSE(ref.alive());
+    EXPECT_FALSE(childRef.alive());
+    EXPECT_EQ(calls.back(), "c disabled");
+    EXPECT_THROW(ref->label, MissingReferenceError);
+    EXPECT_TRUE(world.roots().empty());
+}
+
+TEST_F(LifecycleTest, AnErrorEndsOnlyTheCallbackThatThrewAndIsLogged) {
+    SceneObject& o = world.createObject();
+    Probe& a = probeOn(o, "a");
+    probeOn(o, "b");
+    a.throwOnUpdate = true;
+    world.step(0.02f, 0);
+    EXPECT_TRUE(Log::contains(LogLevel::Error, "update failed"));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "b update"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "a after animation"), calls.end());
+}
+
+TEST_F(LifecycleTest, RoutineRunsAtOnceThenResumesOncePerFrame) {
+    SceneObject& o = world.createObject();
+    Probe& p = probeOn(o, "a");
+    world.step(0.02f, 0);
+    calls.clear();
+    p.startRoutine(p.countFrames(2));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a routine 0"}));
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a update", "a routine 1", "a after animation"}));
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a update", "a routine end", "a after animation"}));
+    EXPECT_FALSE(p.hasRoutines());
+}
+
+TEST_F(LifecycleTest, RoutinesEndWhenStoppedOrDisabledAndErrorsAreLogged) {
+    SceneObject& o = world.createObject();
+    Probe& p = probeOn(o, "a");
+    p.startRoutine(p.countFrames(5));
+    p.stopAllRoutines();
+    EXPECT_FALSE(p.hasRoutines());
+
+    p.startRoutine(p.countFrames(5));
+    p.setEnabled(false);
+    EXPECT_FALSE(p.hasRoutines());
+
+    p.setEnabled(true);
+    p.startRoutine(p.failAfterOneFrame());
+    world.step(0.02f, 0);
+    EXPECT_TRUE(Log::contains(LogLevel::Error, "routine failed"));
+    EXPECT_FALSE(p.hasRoutines());
+}
+
+TEST_F(LifecycleTest, TimeScaleZeroFreezesFrameTimeAndFixedSteps) {
+    SceneObject& o = world.createObject();
+    probeOn(o, "a");
+    world.setTimeScale(0);
+    world.step(0.5f);
+    EXPECT_EQ(world.deltaTime(), 0.0f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a fixed"), 0);
+    world.setTimeScale(1);
+    world.step(0.05f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a fixed"), 2);
+    EXPECT_FLOAT_EQ(world.time().timeSinceSceneLoad, 0.05f);
+    world.unloadScene();
+    EXPECT_EQ(world.time().timeSinceSceneLoad, 0.0f);
+}
+
+TEST_F(LifecycleTest, CopyRemapsReferencesInsideTheTemplateOnly) {
+    // template
+    // ├── label
+    // outside
+    SceneObject& tmpl = world.createObject("template");
+    SceneObject& label = world.createObject("label");
+    label.transform().setParent(&tmpl.transform());
+    SceneObject& outside = world.createObject("outside");
+    Probe& inner = tmpl.addComponent<Probe>();
+    inner.other = label;
+    Probe& outer = label.addComponent<Probe>();
+    outer.other = outside;
+    tmpl.setActive(false);
+
+    SceneObject& copy = world.instantiate(tmpl, {1, 2, 3}, Quaternion::identity());
+    EXPECT_FALSE(copy.activeSelf());
+    EXPECT_EQ(copy.transform().position(), Vector3(1, 2, 3));
+    Probe* copiedInner = copy.getComponent<Probe>();
+    ASSERT_NE(copiedInner, nullptr);
+    ASSERT_EQ(copy.transform().childCount(), 1);
+    EXPECT_EQ(copiedInner->other.get(), &copy.transform().child(0).sceneObject());
+    EXPECT_EQ(copy.transform().child(0).sceneObject().getComponent<Probe>()->other.get(), &outside);
+
+    copiedInner->calls = &calls;
+    copy.setActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"probe created", "probe enabled"}));
+}
+
+TEST_F(LifecycleTest, ComponentsAreFoundByTypeNameAndInChildren) {
+    SceneObject& root = world.createObject("root");
+    SceneObject& child = world.createObject("child");
+    child.transform().setParent(&root.transform());
+    child.addComponent<Probe>();
+    EXPECT_NE(child.getComponent("Probe"), nullptr);
+    EXPECT_EQ(child.getComponent("Nothing"), nullptr);
+    EXPECT_NE(root.getComponentInChildren<Probe>(), nullptr);
+    child.setActive(false);
+    EXPECT_EQ(root.getComponentInChildren<Probe>(), nullptr);
+    EXPECT_NE(root.getComponentInChildren<Probe>(true), nullptr);
+}
+
+}  // namespace
+}  // namespace kelo
