@@ -27,7 +27,7 @@ bench: build
 
 fuzz: setup
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 	./fuzz/run build/fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:
