@@ -24,6 +24,12 @@ public:
         }
         record("routine end");
     }
+    // Follows `other` every frame, noting when it has gone.
+    Routine watchOther() {
+        while (other) co_await nextFrame();
+        record("other gone");
+        for (;;) co_await nextFrame();
+    }
     Routine failAfterOneFrame() {
         co_await nextFrame();
         throw ConfigurationError("routine failed");
@@ -175,6 +181,23 @@ TEST_F(LifecycleTest, RoutinesEndWhenStoppedOrDisabledAndErrorsAreLogged) {
     world.step(0.02f, 0);
     EXPECT_TRUE(Log::contains(LogLevel::Error, "routine failed"));
     EXPECT_FALSE(p.hasRoutines());
+}
+
+TEST_F(LifecycleTest, RoutinesNoticeDestroyedTargetsAndEndWithTheirComponent) {
+    SceneObject& watcher = world.createObject("watcher");
+    SceneObject& target = world.createObject("target");
+    Probe& p = probeOn(watcher, "w");
+    p.other = target;
+    p.startRoutine(p.watchOther());
+    target.destroy();
+    world.step(0.02f, 0);
+    world.step(0.02f, 0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "w other gone"), calls.end());
+
+    watcher.destroy();
+    world.step(0.02f, 0);
+    world.step(0.02f, 0);  // the routine's frame went with its component
+    EXPECT_TRUE(world.roots().empty());
 }
 
 TEST_F(LifecycleTest, TimeScaleZeroFreezesFrameTimeAndFixedSteps) {
