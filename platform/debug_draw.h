@@ -1,0 +1,27 @@
+#pragma once
+// Debug lines for development tools. The headless engine records them so that tests can look
+// at them; they are recorded only in development builds, and kept until cleared.
+// The home of the other development drawing too (rays, gizmos).
+
+#include <vector>
+
+#include "platform/math.h"
+
+namespace kelo {
+
+struct DebugLine {
+    Vector3 start;
+    Vector3 end;
+    Color color;
+};
+
+class DebugDraw {
+public:
+    // A line from start to end, shown for one frame.
+    static void line(Vector3 start, Vector3 end, Color color);
+    // Lines drawn since the last clear, oldest first.
+    static const std::vector<DebugLine>& lines();
+    static void clear();
+};
+
+}  // namespace kelo

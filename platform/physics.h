@@ -1,0 +1,82 @@
+#pragma once
+// Physics: colliders on scene objects and the queries the game makes against them.
+//
+// Colliders are simple shapes (sphere, box) in their object's space, so they move, turn and
+// scale with it. Each scene object has a layer (0..31); queries take a layer mask, bit n
+// standing for layer n. Casts consider the live colliders of one world. Trigger colliders
+// (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
+// inside a shape does not hit that shape.
+//
+// Kept for later in this file: the collision-layer matrix, physics bodies and their forces,
+// cloth acceleration.
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/scene.h"
+
+namespace kelo {
+
+class World;
+class Collider;
+
+inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+inline constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();
+
+// What a cast hit. An empty record (no collider, zero point, normal and distance) on a miss.
+struct RaycastHit {
+    Ref<Collider> collider;
+    Ref<Transform> transform;  // the hit collider's transform
+    Vector3 point;             // world position of the hit
+    Vector3 normal;            // unit surface normal at the hit, in world space
+    float distance = 0;        // from the ray's origin to the point
+};
+
+// A shape that casts can hit. Registers itself with the physics queries while it is live.
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+
+    // The nearest entry of the ray into the shape within maxDistance: distance and world
+    // normal. False when the ray misses, the entry lies beyond maxDistance, or the ray starts
+    // inside the shape.
+    virtual bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const = 0;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+};
+
+// A sphere around `center` (object space). Its world radius is radius times the largest
+// absolute component of the object's world scale.
+class SphereCollider final : public Collider {
+    KELO_COMPONENT(SphereCollider)
+public:
+    Vector3 center;
+    float radius = 0.5f;
+
+    bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+};
+
+// A box of `size` around `center`, in object space (it turns and scales with the object).
+class BoxCollider final : public Collider {
+    KELO_COMPONENT(BoxCollider)
+public:
+    Vector3 center;
+    Vector3 size = Vector3::one();
+
+    bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+};
+
+class Physics {
+public:
+    // The nearest non-trigger collider along the ray within maxDistance of its origin, on the
+    // layers of layerMask. Fills hit and returns true on a hit; on a miss hit is the empty record.
+    static bool raycast(const World& world, const Ray& ray, RaycastHit& hit, float maxDistance = kInfiniteDistance,
+                        uint32_t layerMask = kAllLayers);
+    // A cast from `from` to `to` on all layers (the default layers), triggers not hit.
+    static bool linecast(const World& world, Vector3 from, Vector3 to, RaycastHit& hit,
+                         uint32_t layerMask = kAllLayers);
+};
+
+}  // namespace kelo
