@@ -147,7 +147,8 @@ void FsmGraph::raiseFinishedOnce() {
     for (const auto& action : active_->actions_)
         if (!action->finished_) return;
     finishedRaised_ = true;
-    sendEvent(FsmEvent(std::string(FsmEvent::kFinished)));
+    // Taken by whoever runs the state's hooks, once they return.
+    pending_ = active_->transitionTarget(FsmEvent::kFinished);
 }
 
 void FsmGraph::sendEvent(const FsmEvent& event) {

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "platform/physics.h"
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    SceneObject& sphereAt(Vector3 position, float radius, int layer = 0) {
+        SceneObject& o = world.createObject("Sphere");
+        o.transform().setPosition(position);
+        o.setLayer(layer);
+        o.addComponent<SphereCollider>().radius = radius;
+        return o;
+    }
+    SceneObject& boxAt(Vector3 position, Vector3 size, int layer = 0) {
+        SceneObject& o = world.createObject("Box");
+        o.transform().setPosition(position);
+        o.setLayer(layer);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    }
+
+    World world;
+    const Ray forward{{0, 0, 0}, {0, 0, 1}};
+    RaycastHit hit;
+};
+
+TEST_F(PhysicsTest, RayHitsTheNearSideOfASphere) {
+    SceneObject& s = sphereAt({0, 0, 10}, 2);
+    ASSERT_TRUE(Physics::raycast(world, forward, hit));
+    EXPECT_EQ(hit.transform.get(), &s.transform());
+    EXPECT_EQ(hit.collider.get(), s.getComponent<Collider>());
+    EXPECT_NEAR(hit.distance, 8, 1e-5f);
+    expectNear(hit.point, {0, 0, 8});
+    expectNear(hit.normal, {0, 0, -1});
+}
+
+TEST_F(PhysicsTest, ScaledAndTurnedBoxGivesTheFaceNormalInWorldSpace) {
+    // A unit box stretched to 4 along its x, turned 90° about y: its x faces now look along z.
+    SceneObject& b = boxAt({0, 0, 10}, Vector3::one());
+    b.transform().setLocalScale({4, 1, 1});
+    b.transform().setRotation(Quaternion::euler(0, 90, 0));
+    ASSERT_TRUE(Physics::raycast(world, forward, hit));
+    EXPECT_NEAR(hit.distance, 8, 1e-4f);
+    expectNear(hit.normal, {0, 0, -1});
+
+    // Hitting a sheared-free but non-uniform box obliquely: the normal stays the face's.
+    Ray slanted{{0, 5, 10}, Vector3(0, -1, 0.2f).normalized()};
+    ASSERT_TRUE(Physics::raycast(world, slanted, hit));
+    expectNear(hit.normal, {0, 1, 0});
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, NearestColliderWinsAndTheMaskAndDistanceLimitTheCast) {
+    SceneObject& nearBox = boxAt({0, 0, 5}, Vector3::one(), 3);
+    SceneObject& farSphere = sphereAt({0, 0, 20}, 1, 4);
+    ASSERT_TRUE(Physics::raycast(world, forward, hit));
+    EXPECT_EQ(hit.transform.get(), &nearBox.transform());
+
+    ASSERT_TRUE(Physics::raycast(world, forward, hit, kInfiniteDistance, 1u << 4));
+    EXPECT_EQ(hit.transform.get(), &farSphere.transform());
+
+    EXPECT_FALSE(Physics::raycast(world, forward, hit, 18.5f, 1u << 4));
+    EXPECT_FALSE(hit.collider);  // a miss leaves the empty record
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_TRUE(Physics::raycast(world, forward, hit, 19.0f, 1u << 4));
+}
+
+TEST_F(PhysicsTest, TriggersDisabledCollidersAndShapesAroundTheOriginAreNotHit) {
+    sphereAt({0, 0, 0}, 1);  // the ray starts inside it
+    SceneObject& trigger = boxAt({0, 0, 4}, Vector3::one());
+    trigger.getComponent<BoxCollider>()->isTrigger = true;
+    SceneObject& off = boxAt({0, 0, 6}, Vector3::one());
+    off.getComponent<BoxCollider>()->setEnabled(false);
+    SceneObject& inactive = sphereAt({0, 0, 8}, 0.5f);
+    inactive.setActive(false);
+    EXPECT_FALSE(Physics::raycast(world, forward, hit));
+
+    SceneObject& target = boxAt({0, 0, 12}, Vector3::one());
+    ASSERT_TRUE(Physics::raycast(world, forward, hit));
+    EXPECT_EQ(hit.transform.get(), &target.transform());
+}
+
+TEST_F(PhysicsTest, OtherWorldsAndDestroyedCollidersAreNotHit) {
+    World other;
+    SceneObject& elsewhere = other.createObject("Elsewhere");
+    elsewhere.transform().setPosition({0, 0, 3});
+    elsewhere.addComponent<SphereCollider>();
+    SceneObject& doomed = sphereAt({0, 0, 5}, 1);
+    doomed.destroy();
+    world.step(0.1f);
+    EXPECT_FALSE(Physics::raycast(world, forward, hit));
+    EXPECT_TRUE(Physics::raycast(other, forward, hit));
+}
+
+TEST_F(PhysicsTest, LinecastStopsAtItsEndPoint) {
+    boxAt({0, 0, 10}, {2, 2, 2});
+    EXPECT_FALSE(Physics::linecast(world, {0, 0, 0}, {0, 0, 8.9f}, hit));
+    ASSERT_TRUE(Physics::linecast(world, {0, 0, 0}, {0, 0, 9.1f}, hit));
+    EXPECT_NEAR(hit.distance, 9, 1e-4f);
+    EXPECT_FALSE(Physics::linecast(world, {1, 1, 1}, {1, 1, 1}, hit));
+}
+
+}  // namespace
+}  // namespace kelo
