@@ -167,6 +167,10 @@ void World::step(float dt, int fixedSteps) {
     forEachLive([](Component& c) { c.onAnimationPhase(); });
     forEachLive([](Component& c) { c.onAfterAnimation(); });
     destroyQueued();
+    // Calls queued by these calls wait for the next frame.
+    const size_t endCalls = endOfFrame_.size();
+    for (size_t i = 0; i < endCalls; ++i) guarded([&] { std::function<void(World&)>(std::move(endOfFrame_[i]))(*this); });
+    endOfFrame_.erase(endOfFrame_.begin(), endOfFrame_.begin() + std::ptrdiff_t(endCalls));
 
     input_.endFrame();
     ++time_.frameCount;

@@ -4,6 +4,7 @@
 // Tests and tools drive frames one by one with World::step. The order of callbacks within a
 // frame is written down in platform/component.h.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ public:
 
     // Destroys every object that is not kept across loads, now, and restarts the scene clock.
     void unloadScene();
+    // Runs `call` once at the very end of the current frame, after its destruction phase, or at
+    // the end of the next frame when called between frames. Scene switches wait for this point.
+    void atEndOfFrame(std::function<void(World&)> call) { endOfFrame_.push_back(std::move(call)); }
 
     const FrameTime& time() const { return time_; }
     float deltaTime() const { return time_.deltaTime; }
@@ -102,6 +106,7 @@ private:
     // Queued by handle: an earlier destruction may already have taken a queued entry.
     std::vector<Handle> destroyObjects_;
     std::vector<Handle> destroyComponents_;
+    std::vector<std::function<void(World&)>> endOfFrame_;
     bool destroying_ = false;
     bool inFrame_ = false;
     bool compactComponents_ = false;
