@@ -1,0 +1,213 @@
+// Compressed text of the avatar record, e.g. with the separator "|":
+//   AA*|R:HumanFemale|W:FemaleShirt01,|C:Hair,3=0,FF402010;2,FF000000,80101010;|D:height=FFFFEC78;|
+// Colours and DNA are hexadecimal (upper case, no leading zeros); nothing is escaped.
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "avatar/avatar_definition.h"
+#include "avatar/record_format_error.h"
+#include "avatar/text_encoding.h"
+
+namespace kelo {
+
+namespace {
+
+constexpr const char* kForm = "compressed text";
+
+void appendDecimal(std::string& out, int32_t value) {
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void appendHex(std::string& out, uint32_t value) {
+    char digits[8];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, 16);
+    for (char* p = digits; p != result.ptr; ++p) out += (*p >= 'a' && *p <= 'f') ? char(*p - 'a' + 'A') : *p;
+}
+
+// The non-empty parts of `text` between occurrences of `sep`, into `parts` (cleared first).
+void splitNonEmpty(std::string_view text, char sep, std::vector<std::string_view>& parts) {
+    parts.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(sep, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string_view trimAsciiSpace(std::string_view s) {
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Reads the pieces of one text and reports faults with the place of the piece in the text.
+class CompressedTextReader {
+public:
+    CompressedTextReader(std::string_view text, char sep) : text_(text), sep_(sep) {}
+
+    AvatarDefinition read() {
+        AvatarDefinition record;
+        std::vector<SharedColorDef> colors;
+        std::vector<std::string_view> pieces;
+        splitNonEmpty(text_, sep_, pieces);
+        for (std::string_view piece : pieces) {
+            piece_ = piece;
+            char tag = piece.front();
+            if (tag != 'R' && tag != 'W' && tag != 'C' && tag != 'D') continue;
+            if (piece.size() < 2) fail("the section has no body");
+            std::string_view body = trimWhiteSpace(dropCharacters(piece, 2));
+            switch (tag) {
+                case 'R': record.RaceName = std::string(body); break;
+                case 'W': record.Wardrobe = readWardrobe(body); break;
+                case 'C': readColor(body, colors); break;
+                case 'D': readDna(body, record.Dna); break;
+            }
+        }
+        record.Colors = std::move(colors);
+        return record;
+    }
+
+private:
+    std::vector<std::string> readWardrobe(std::string_view body) {
+        splitNonEmpty(body, ',', fields_);
+        return std::vector<std::string>(fields_.begin(), fields_.end());
+    }
+
+    void readColor(std::string_view body, std::vector<SharedColorDef>& colors) {
+        splitNonEmpty(body, '=', parts_);
+        if (parts_.size() < 2) return;
+        std::string_view channelsPart = parts_[1];
+        splitNonEmpty(parts_[0], ',', fields_);
+        if (fields_.size() < 2) return;
+        SharedColorDef color{std::string(fields_[0]), decimal(fields_[1], "count")};
+        splitNonEmpty(channelsPart, ';', entries_);
+        for (std::string_view channel : entries_) {
+            splitNonEmpty(channel, ',', fields_);
+            if (fields_.size() == 3) {
+                color.channels.emplace_back(decimal(fields_[0], "chan"), hex(fields_[1], "mCol"), hex(fields_[2], "aCol"));
+            } else if (fields_.size() == 2) {
+                color.channels.emplace_back(decimal(fields_[0], "chan"), hex(fields_[1], "mCol"), 0u);
+            }
+        }
+        colors.push_back(std::move(color));
+    }
+
+    void readDna(std::string_view body, std::optional<std::vector<DnaDef>>& dna) {
+        splitNonEmpty(body, ';', entries_);
+        if (entries_.empty()) return;
+        std::vector<DnaDef> values;
+        values.reserve(entries_.size());
+        for (std::string_view entry : entries_) {
+            splitNonEmpty(entry, '=', parts_);
+            if (parts_.size() < 2) continue;
+            values.emplace_back(std::string(parts_[0]), int32_t(hex(parts_[1], "val")));
+        }
+        dna = std::move(values);
+    }
+
+    int32_t decimal(std::string_view field, const char* what) {
+        std::string_view digits = trimAsciiSpace(field);
+        bool plus = !digits.empty() && digits.front() == '+';
+        if (plus) digits.remove_prefix(1);
+        int32_t value = 0;
+        auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || (plus && digits.front() == '-') || result.ec != std::errc() ||
+            result.ptr != digits.data() + digits.size()) {
+            fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit decimal integer");
+        }
+        return value;
+    }
+
+    uint32_t hex(std::string_view field, const char* what) {
+        std::string_view digits = trimAsciiSpace(field);
+        uint32_t value = 0;
+        auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+            fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit hexadecimal number");
+        }
+        return value;
+    }
+
+    [[noreturn]] void fail(const std::string& problem) const {
+        size_t offset = size_t(piece_.data() - text_.data());
+        throw RecordFormatError(kForm, "section " + quotedExcerpt(piece_) + " at byte " + std::to_string(offset),
+                                problem);
+    }
+
+    std::string_view text_;
+    char sep_;
+    std::string_view piece_;
+    // Reused split buffers: one per nesting level of a section.
+    std::vector<std::string_view> parts_, fields_, entries_;
+};
+
+}  // namespace
+
+std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
+    std::string out;
+    out.reserve(64 + (RaceName ? RaceName->size() : 0) + (Wardrobe ? Wardrobe->size() * 24 : 0) +
+                (Colors ? Colors->size() * 48 : 0) + (Dna ? Dna->size() * 24 : 0));
+    out += "AA*";
+    out += sep;
+    out += "R:";
+    if (RaceName) out += *RaceName;
+    out += sep;
+    if (Wardrobe) {
+        out += "W:";
+        for (const std::string& name : *Wardrobe) {
+            out += name;
+            out += ',';
+        }
+        out += sep;
+    }
+    if (Colors) {
+        for (const SharedColorDef& color : *Colors) {
+            out += "C:";
+            out += color.name;
+            out += ',';
+            appendDecimal(out, color.count);
+            out += '=';
+            for (const ColorDef& channel : color.channels) {
+                appendDecimal(out, channel.chan);
+                out += ',';
+                appendHex(out, channel.mCol);
+                if (channel.aCol != 0) {
+                    out += ',';
+                    appendHex(out, channel.aCol);
+                }
+                out += ';';
+            }
+            out += sep;
+        }
+    }
+    if (Dna) {
+        out += "D:";
+        for (const DnaDef& dna : *Dna) {
+            out += dna.Name;
+            out += '=';
+            appendHex(out, uint32_t(dna.val));
+            out += ';';
+        }
+        out += sep;
+    }
+    return out;
+}
+
+AvatarDefinition AvatarDefinition::FromCompressedString(std::string_view text, char sep) {
+    return CompressedTextReader(text, sep).read();
+}
+
+std::vector<uint8_t> AvatarDefinition::ToASCIIString() const { return toAsciiBytes(ToCompressedString("\n")); }
+
+AvatarDefinition AvatarDefinition::FromASCIIString(std::span<const uint8_t> bytes) {
+    return FromCompressedString(fromAsciiBytes(bytes), '\n');
+}
+
+}  // namespace kelo

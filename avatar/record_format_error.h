@@ -1,0 +1,38 @@
+#pragma once
+// The one error that the readers of avatar records throw: which form was being read, where in it
+// the fault lies, and what is wrong.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kelo {
+
+// A record text or byte stream that cannot be read. what() reads "<form>, <place>: <problem>",
+// for example: compressed text, piece 3 "C:Skin,x=": count "x" is not a decimal number.
+class RecordFormatError : public std::runtime_error {
+public:
+    // form: "compressed text", "JSON" or "binary"; place: piece, member path or byte offset.
+    RecordFormatError(std::string form, std::string place, std::string problem);
+
+    const std::string& form() const { return form_; }
+    const std::string& place() const { return place_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string form_;
+    std::string place_;
+    std::string problem_;
+};
+
+// A binary stream that is sound but whose root object is not the avatar record's wrapper.
+class RecordTypeMismatchError : public RecordFormatError {
+public:
+    using RecordFormatError::RecordFormatError;
+};
+
+// A short, printable excerpt of outside text for an error message: quoted, control and non-ASCII
+// bytes escaped as \xNN, cut after `maxBytes` bytes with "...".
+std::string quotedExcerpt(std::string_view text, size_t maxBytes = 40);
+
+}  // namespace kelo
