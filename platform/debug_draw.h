@@ -1,6 +1,7 @@
 #pragma once
 // Debug lines for development tools. The headless engine records them so that tests can look
-// at them; they are recorded only in development builds, and kept until cleared.
+// at them; they are recorded only in development builds and shown for one frame: every frame
+// starts with an empty list (its storage is reused, so drawing allocates nothing once warm).
 // The home of the other development drawing too (rays, gizmos).
 
 #include <vector>
@@ -19,7 +20,7 @@ class DebugDraw {
 public:
     // A line from start to end, shown for one frame.
     static void line(Vector3 start, Vector3 end, Color color);
-    // Lines drawn since the last clear, oldest first.
+    // Lines drawn since the current frame began (or the last clear), oldest first.
     static const std::vector<DebugLine>& lines();
     static void clear();
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/debug_draw.h"
+
 namespace kelo {
 namespace {
 
@@ -152,6 +154,7 @@ void World::forEachLive(F&& call) {
 
 void World::step(float dt, int fixedSteps) {
     inFrame_ = true;
+    DebugDraw::clear();
     input_.beginFrame();
     time_.unscaledDeltaTime = dt;
     time_.deltaTime = dt * time_.timeScale;
