@@ -1,0 +1,170 @@
+#include "avatar/definition_json.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "avatar/record_format_error.h"
+
+namespace kelo {
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+using Json = nlohmann::json;
+
+constexpr const char* kForm = "JSON";
+
+template <typename T, typename Write>
+OrderedJson optionalArray(const std::optional<std::vector<T>>& values, Write write) {
+    if (!values) return nullptr;
+    OrderedJson array = OrderedJson::array();
+    for (const T& value : *values) array.push_back(write(value));
+    return array;
+}
+
+OrderedJson colorJson(const SharedColorDef& color) {
+    OrderedJson channels = OrderedJson::array();
+    for (const ColorDef& c : color.channels) {
+        channels.push_back(OrderedJson{{"chan", c.chan}, {"mCol", c.mCol}, {"aCol", c.aCol}});
+    }
+    return OrderedJson{{"name", color.name}, {"count", color.count}, {"channels", std::move(channels)}};
+}
+
+// Walks a parsed document, keeping the member path of the value being read for error messages.
+class JsonRecordReader {
+public:
+    AvatarDefinition read(const Json& root) {
+        if (!root.is_object()) fail("the record is not a JSON object");
+        AvatarDefinition record;
+        if (const Json* race = member(root, "RaceName"); race && !race->is_null()) record.RaceName = string(*race);
+        if (const Json* wardrobe = member(root, "Wardrobe"); wardrobe && !wardrobe->is_null()) {
+            record.Wardrobe = array<std::string>(*wardrobe, [&](const Json& v) { return nullableString(v); });
+        }
+        if (const Json* colors = member(root, "Colors"); colors && !colors->is_null()) {
+            record.Colors = array<SharedColorDef>(*colors, [&](const Json& v) { return color(v); });
+        }
+        if (const Json* dna = member(root, "Dna"); dna && !dna->is_null()) {
+            record.Dna = array<DnaDef>(*dna, [&](const Json& v) { return dnaEntry(v); });
+        }
+        return record;
+    }
+
+private:
+    SharedColorDef color(const Json& value) {
+        requireObject(value);
+        SharedColorDef color;
+        if (const Json* name = member(value, "name")) color.name = nullableString(*name);
+        if (const Json* count = member(value, "count")) color.count = integer<int32_t>(*count);
+        if (const Json* channels = member(value, "channels"); channels && !channels->is_null()) {
+            color.channels = array<ColorDef>(*channels, [&](const Json& v) { return channel(v); });
+        }
+        return color;
+    }
+
+    ColorDef channel(const Json& value) {
+        requireObject(value);
+        ColorDef channel;
+        if (const Json* chan = member(value, "chan")) channel.chan = integer<int32_t>(*chan);
+        if (const Json* mCol = member(value, "mCol")) channel.mCol = integer<uint32_t>(*mCol);
+        if (const Json* aCol = member(value, "aCol")) channel.aCol = integer<uint32_t>(*aCol);
+        return channel;
+    }
+
+    DnaDef dnaEntry(const Json& value) {
+        requireObject(value);
+        DnaDef dna;
+        if (const Json* name = member(value, "Name")) dna.Name = nullableString(*name);
+        if (const Json* val = member(value, "val")) dna.val = integer<int32_t>(*val);
+        return dna;
+    }
+
+    // The named member, or null when it is missing; the path names it until the next lookup at
+    // this level.
+    const Json* member(const Json& object, const char* name) {
+        path_.resize(levelStart_);
+        if (!path_.empty()) path_ += '.';
+        path_ += name;
+        auto it = object.find(name);
+        return it == object.end() ? nullptr : &*it;
+    }
+
+    template <typename T, typename ReadElement>
+    std::vector<T> array(const Json& value, ReadElement readElement) {
+        if (!value.is_array()) fail("expected an array or null, found " + std::string(value.type_name()));
+        std::vector<T> out;
+        out.reserve(value.size());
+        size_t outerStart = levelStart_;
+        std::string arrayPath = path_;
+        for (size_t i = 0; i < value.size(); ++i) {
+            path_ = arrayPath + "[" + std::to_string(i) + "]";
+            levelStart_ = path_.size();
+            out.push_back(readElement(value[i]));
+        }
+        path_ = arrayPath;
+        levelStart_ = outerStart;
+        return out;
+    }
+
+    std::string string(const Json& value) {
+        if (!value.is_string()) fail("expected a string or null, found " + std::string(value.type_name()));
+        return value.get<std::string>();
+    }
+
+    // Names inside entries: null reads as the empty name.
+    std::string nullableString(const Json& value) { return value.is_null() ? std::string() : string(value); }
+
+    template <typename T>
+    T integer(const Json& value) {
+        bool fits = false;
+        if (value.is_number_unsigned()) {
+            fits = value.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
+        } else if (value.is_number_integer()) {
+            int64_t v = value.get<int64_t>();
+            fits = v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
+        } else {
+            fail("expected an integer, found " + std::string(value.type_name()));
+        }
+        if (!fits) {
+            fail("the number " + value.dump() + " does not fit a " +
+                 (std::numeric_limits<T>::is_signed ? "signed" : "unsigned") + " 32-bit integer");
+        }
+        return value.get<T>();
+    }
+
+    void requireObject(const Json& value) {
+        if (!value.is_object()) fail("expected an object, found " + std::string(value.type_name()));
+    }
+
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw RecordFormatError(kForm, path_.empty() ? "the top level" : "member " + path_, problem);
+    }
+
+    std::string path_;
+    size_t levelStart_ = 0;  // where the current level's member name starts in path_
+};
+
+}  // namespace
+
+std::string definitionToJson(const AvatarDefinition& record) {
+    OrderedJson json;
+    json["RaceName"] = record.RaceName ? OrderedJson(*record.RaceName) : OrderedJson(nullptr);
+    json["Wardrobe"] = optionalArray(record.Wardrobe, [](const std::string& name) { return OrderedJson(name); });
+    json["Colors"] = optionalArray(record.Colors, colorJson);
+    json["Dna"] = optionalArray(record.Dna, [](const DnaDef& dna) { return OrderedJson{{"Name", dna.Name}, {"val", dna.val}}; });
+    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+AvatarDefinition definitionFromJson(std::string_view text) {
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        // what() starts with the library's own tag "[json.exception.parse_error.101] ".
+        std::string_view detail = e.what();
+        if (size_t tagEnd = detail.find("] "); tagEnd != std::string_view::npos) detail.remove_prefix(tagEnd + 2);
+        throw RecordFormatError(kForm, "byte " + std::to_string(e.byte), "malformed JSON: " + std::string(detail));
+    }
+    return JsonRecordReader().read(root);
+}
+
+}  // namespace kelo
