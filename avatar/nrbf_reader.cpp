@@ -1,0 +1,436 @@
+#include "avatar/nrbf_reader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "avatar/record_format_error.h"
+
+namespace kelo::nrbf {
+
+void failAt(size_t offset, const std::string& problem) {
+    throw RecordFormatError("binary", "byte offset " + std::to_string(offset), problem);
+}
+
+namespace {
+
+// Bytes a primitive of fixed size takes; 0 for the variable-size ones (Char, Decimal) and for
+// codes that are no primitive at all.
+size_t fixedSize(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::Boolean:
+        case PrimitiveType::Byte:
+        case PrimitiveType::SByte: return 1;
+        case PrimitiveType::Int16:
+        case PrimitiveType::UInt16: return 2;
+        case PrimitiveType::Int32:
+        case PrimitiveType::UInt32:
+        case PrimitiveType::Single: return 4;
+        case PrimitiveType::Int64:
+        case PrimitiveType::UInt64:
+        case PrimitiveType::Double:
+        case PrimitiveType::TimeSpan:
+        case PrimitiveType::DateTime: return 8;
+        default: return 0;
+    }
+}
+
+bool isValuePrimitive(uint8_t code) { return code >= 1 && code <= 16 && code != 4; }
+
+class Parser {
+public:
+    Parser(std::span<const uint8_t> bytes, const LayoutCheck& check) : bytes_(bytes), check_(check) {}
+
+    Graph run() {
+        size_t at = pos_;
+        if (uint8_t(readRecordType()) != uint8_t(RecordType::SerializedStreamHeader)) {
+            failAt(at, "the stream does not begin with a serialization header");
+        }
+        graph_.rootId = i32();
+        i32();  // header id
+        int32_t major = i32();
+        int32_t minor = i32();
+        if (major != 1 || minor != 0) {
+            failAt(at, "unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+        }
+        for (;;) {
+            at = pos_;
+            RecordType type = readRecordType();
+            if (type == RecordType::MessageEnd) break;
+            if (type == RecordType::BinaryLibrary) {
+                readLibrary(at);
+            } else if (isObjectRecord(type)) {
+                readObject(type, at);
+            } else {
+                failAt(at, "a " + recordName(type) + " record cannot stand outside an object");
+            }
+        }
+        if (pos_ != bytes_.size()) failAt(pos_, "bytes follow the end of the message");
+        return std::move(graph_);
+    }
+
+private:
+    // --- primitives of the format ---
+
+    void need(size_t count) {
+        if (bytes_.size() - pos_ < count) failAt(pos_, "the stream ends inside a record");
+    }
+    size_t remaining() const { return bytes_.size() - pos_; }
+
+    uint8_t u8() {
+        need(1);
+        return bytes_[pos_++];
+    }
+    uint64_t littleEndian(size_t size) {
+        need(size);
+        uint64_t v = 0;
+        for (size_t i = 0; i < size; ++i) v |= uint64_t(bytes_[pos_ + i]) << (8 * i);
+        pos_ += size;
+        return v;
+    }
+    int32_t i32() { return int32_t(uint32_t(littleEndian(4))); }
+
+    // A count or length: not negative, and at most what `bytesEach` bytes per item leave room for.
+    int32_t count(const char* what, size_t bytesEach) {
+        size_t at = pos_;
+        int32_t n = i32();
+        if (n < 0) failAt(at, std::string("negative ") + what + " " + std::to_string(n));
+        if (bytesEach > 0 && size_t(n) > remaining() / bytesEach) {
+            failAt(at, std::string(what) + " " + std::to_string(n) + " is larger than the rest of the stream can hold");
+        }
+        return n;
+    }
+
+    std::string_view lengthPrefixedString() {
+        size_t at = pos_;
+        uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            uint8_t b = u8();
+            if (i == 4 && (b & 0xF8) != 0) failAt(at, "string length does not fit 31 bits");
+            length |= uint32_t(b & 0x7F) << (7 * i);
+            if ((b & 0x80) == 0) break;
+        }
+        if (length > remaining()) failAt(at, "string length " + std::to_string(length) + " is larger than the rest of the stream");
+        auto text = std::string_view(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+        pos_ += length;
+        return text;
+    }
+
+    RecordType readRecordType() {
+        size_t at = pos_;
+        uint8_t code = u8();
+        if (code > uint8_t(RecordType::ArraySingleString)) failAt(at, "unknown record type " + std::to_string(code));
+        return RecordType(code);
+    }
+
+    static std::string recordName(RecordType type) {
+        static const char* const kNames[] = {
+            "SerializedStreamHeader", "ClassWithId", "SystemClassWithMembers", "ClassWithMembers",
+            "SystemClassWithMembersAndTypes", "ClassWithMembersAndTypes", "BinaryObjectString", "BinaryArray",
+            "MemberPrimitiveTyped", "MemberReference", "ObjectNull", "MessageEnd", "BinaryLibrary",
+            "ObjectNullMultiple256", "ObjectNullMultiple", "ArraySinglePrimitive", "ArraySingleObject",
+            "ArraySingleString"};
+        return kNames[uint8_t(type)];
+    }
+
+    static bool isObjectRecord(RecordType type) {
+        switch (type) {
+            case RecordType::ClassWithId:
+            case RecordType::SystemClassWithMembers:
+            case RecordType::ClassWithMembers:
+            case RecordType::SystemClassWithMembersAndTypes:
+            case RecordType::ClassWithMembersAndTypes:
+            case RecordType::BinaryObjectString:
+            case RecordType::BinaryArray:
+            case RecordType::ArraySinglePrimitive:
+            case RecordType::ArraySingleObject:
+            case RecordType::ArraySingleString: return true;
+            default: return false;
+        }
+    }
+
+    PrimitiveType primitiveType() {
+        size_t at = pos_;
+        uint8_t code = u8();
+        if (!isValuePrimitive(code)) {
+            failAt(at, "invalid primitive type " + std::to_string(code));
+        }
+        return PrimitiveType(code);
+    }
+
+    // A primitive value written raw.
+    Value primitive(PrimitiveType type) {
+        Value v;
+        v.kind = Value::Kind::Primitive;
+        v.primitive = type;
+        v.offset = pos_;
+        if (size_t size = fixedSize(type)) {
+            v.bits = littleEndian(size);
+        } else if (type == PrimitiveType::Char) {
+            uint8_t lead = u8();  // one UTF-8 encoded character
+            size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+            need(more);
+            pos_ += more;
+        } else if (type == PrimitiveType::Decimal) {
+            lengthPrefixedString();
+        } else {
+            failAt(v.offset, "a primitive of type " + std::to_string(int(type)) + " has no raw value");
+        }
+        return v;
+    }
+
+    // --- records ---
+
+    void readLibrary(size_t at) {
+        int32_t id = i32();
+        std::string_view name = lengthPrefixedString();
+        if (!graph_.libraries.emplace(id, name).second) failAt(at, "library id " + std::to_string(id) + " is used twice");
+    }
+
+    void requireLibrary(int32_t id, size_t at) {
+        if (!graph_.libraries.count(id)) failAt(at, "library id " + std::to_string(id) + " is not defined before its use");
+    }
+
+    TypeInfo typeAdditionalInfo(BinaryType type) {
+        TypeInfo info;
+        info.type = type;
+        switch (type) {
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray: info.primitive = primitiveType(); break;
+            case BinaryType::SystemClass: info.className = lengthPrefixedString(); break;
+            case BinaryType::Class:
+                info.className = lengthPrefixedString();
+                info.libraryId = i32();
+                break;
+            default: break;
+        }
+        return info;
+    }
+
+    BinaryType binaryType() {
+        size_t at = pos_;
+        uint8_t code = u8();
+        if (code > uint8_t(BinaryType::PrimitiveArray)) failAt(at, "invalid member type " + std::to_string(code));
+        return BinaryType(code);
+    }
+
+    // ClassInfo, then MemberTypeInfo when typed, then the library id unless a system class.
+    uint32_t readLayout(RecordType type, size_t at, int32_t& objectId) {
+        ClassLayout layout;
+        objectId = i32();
+        layout.name = lengthPrefixedString();
+        int32_t members = count("member count", 1);
+        layout.memberNames.reserve(size_t(members));
+        for (int32_t i = 0; i < members; ++i) layout.memberNames.push_back(lengthPrefixedString());
+        layout.typed = type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
+        if (layout.typed) {
+            need(size_t(members));
+            std::vector<BinaryType> types;
+            types.reserve(size_t(members));
+            for (int32_t i = 0; i < members; ++i) types.push_back(binaryType());
+            layout.memberTypes.reserve(size_t(members));
+            for (BinaryType t : types) layout.memberTypes.push_back(typeAdditionalInfo(t));
+        }
+        if (type == RecordType::ClassWithMembersAndTypes || type == RecordType::ClassWithMembers) {
+            size_t libraryAt = pos_;
+            requireLibrary(i32(), libraryAt);
+        }
+        if (check_) check_(layout, at);
+        graph_.layouts.push_back(std::move(layout));
+        return uint32_t(graph_.layouts.size() - 1);
+    }
+
+    // Adds an object under its id and returns its index; the values are filled in later.
+    uint32_t addObject(Object::Kind kind, RecordType record, int32_t id, size_t at) {
+        auto index = uint32_t(graph_.objects.size());
+        if (!graph_.objectsById.emplace(id, index).second) failAt(at, "object id " + std::to_string(id) + " is used twice");
+        Object object;
+        object.kind = kind;
+        object.record = record;
+        object.id = id;
+        object.offset = at;
+        graph_.objects.push_back(std::move(object));
+        return index;
+    }
+
+    uint32_t readObject(RecordType type, size_t at) {
+        if (++depth_ > kMaxNesting) failAt(at, "objects are nested more than " + std::to_string(kMaxNesting) + " deep");
+        uint32_t index = 0;
+        switch (type) {
+            case RecordType::BinaryObjectString: {
+                int32_t id = i32();
+                std::string_view text = lengthPrefixedString();
+                index = addObject(Object::Kind::String, type, id, at);
+                graph_.objects[index].text = text;
+                break;
+            }
+            case RecordType::ClassWithId: {
+                int32_t id = i32();
+                size_t metadataAt = pos_;
+                int32_t metadataId = i32();
+                const Object* described = graph_.find(metadataId);
+                if (!described || described->kind != Object::Kind::Class) {
+                    failAt(metadataAt, "class description " + std::to_string(metadataId) + " is not defined before its use");
+                }
+                uint32_t layout = described->layout;
+                index = addObject(Object::Kind::Class, type, id, at);
+                graph_.objects[index].layout = layout;
+                readMembers(index, layout);
+                break;
+            }
+            case RecordType::SystemClassWithMembers:
+            case RecordType::ClassWithMembers:
+            case RecordType::SystemClassWithMembersAndTypes:
+            case RecordType::ClassWithMembersAndTypes: {
+                int32_t id = 0;
+                uint32_t layout = readLayout(type, at, id);
+                index = addObject(Object::Kind::Class, type, id, at);
+                graph_.objects[index].layout = layout;
+                readMembers(index, layout);
+                break;
+            }
+            case RecordType::BinaryArray: index = readBinaryArray(at); break;
+            case RecordType::ArraySinglePrimitive: {
+                int32_t id = i32();
+                int32_t length = count("array length", 1);
+                TypeInfo item{BinaryType::Primitive, primitiveType(), {}, 0};
+                index = addObject(Object::Kind::Array, type, id, at);
+                graph_.objects[index].item = item;
+                readElements(index, length);
+                break;
+            }
+            case RecordType::ArraySingleObject:
+            case RecordType::ArraySingleString: {
+                int32_t id = i32();
+                int32_t length = count("array length", 0);
+                index = addObject(Object::Kind::Array, type, id, at);
+                graph_.objects[index].item.type =
+                    type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                readElements(index, length);
+                break;
+            }
+            default: failAt(at, "a " + recordName(type) + " record is not an object");
+        }
+        --depth_;
+        return index;
+    }
+
+    uint32_t readBinaryArray(size_t at) {
+        int32_t id = i32();
+        size_t shapeAt = pos_;
+        uint8_t shape = u8();
+        if (shape > uint8_t(ArrayShape::RectangularOffset)) failAt(shapeAt, "invalid array shape " + std::to_string(shape));
+        size_t rankAt = pos_;
+        int32_t rank = count("array rank", 4);
+        if (rank < 1) failAt(rankAt, "array rank 0");
+        int64_t elements = 1;
+        for (int32_t i = 0; i < rank; ++i) {
+            elements *= count("array length", 0);
+            if (elements > INT32_MAX) failAt(rankAt, "the array has more than 2^31 elements");
+        }
+        bool zeroLowerBounds = true;
+        if (shape >= uint8_t(ArrayShape::SingleOffset)) {
+            need(size_t(rank) * 4);
+            for (int32_t i = 0; i < rank; ++i) zeroLowerBounds = zeroLowerBounds && i32() == 0;
+        }
+        TypeInfo item = typeAdditionalInfo(binaryType());
+        if (item.type == BinaryType::Primitive && size_t(elements) > remaining() / std::max<size_t>(1, fixedSize(item.primitive))) {
+            failAt(rankAt, "array length " + std::to_string(elements) + " is larger than the rest of the stream can hold");
+        }
+        uint32_t index = addObject(Object::Kind::Array, RecordType::BinaryArray, id, at);
+        Object& array = graph_.objects[index];
+        array.shape = ArrayShape(shape);
+        array.rank = rank;
+        array.zeroLowerBounds = zeroLowerBounds;
+        array.item = item;
+        readElements(index, int32_t(elements));
+        return index;
+    }
+
+    void readMembers(uint32_t index, uint32_t layoutIndex) {
+        std::vector<Value> values;
+        const size_t members = graph_.layouts[layoutIndex].memberNames.size();
+        values.reserve(members);
+        for (size_t i = 0; i < members; ++i) {
+            // Re-read the layout each time: reading a value may add layouts and move the table.
+            const ClassLayout& layout = graph_.layouts[layoutIndex];
+            if (layout.typed && layout.memberTypes[i].type == BinaryType::Primitive) {
+                values.push_back(primitive(layout.memberTypes[i].primitive));
+            } else {
+                values.push_back(valueRecord(false));
+            }
+        }
+        graph_.objects[index].values = std::move(values);
+    }
+
+    void readElements(uint32_t index, int32_t length) {
+        const TypeInfo item = graph_.objects[index].item;
+        std::vector<Value> values;
+        values.reserve(std::min(size_t(length), remaining()));
+        int64_t left = length;
+        while (left > 0) {
+            if (item.type == BinaryType::Primitive) {
+                values.push_back(primitive(item.primitive));
+                --left;
+                continue;
+            }
+            Value v = valueRecord(true);
+            if (v.kind == Value::Kind::NullRun) {
+                if (int64_t(v.bits) > left) failAt(v.offset, "a run of nulls goes past the end of its array");
+                left -= int64_t(v.bits);
+            } else {
+                --left;
+            }
+            values.push_back(v);
+        }
+        graph_.objects[index].values = std::move(values);
+    }
+
+    // One record standing for a value: null, a run of nulls (arrays only), a reference, a typed
+    // primitive or an object written in place. Library records before it are read on the way.
+    Value valueRecord(bool inArray) {
+        for (;;) {
+            Value v;
+            v.offset = pos_;
+            RecordType type = readRecordType();
+            switch (type) {
+                case RecordType::BinaryLibrary: readLibrary(v.offset); continue;
+                case RecordType::ObjectNull: return v;
+                case RecordType::ObjectNullMultiple256:
+                case RecordType::ObjectNullMultiple: {
+                    if (!inArray) failAt(v.offset, "a run of nulls stands outside an array");
+                    v.kind = Value::Kind::NullRun;
+                    v.bits = type == RecordType::ObjectNullMultiple256 ? u8() : uint64_t(count("null count", 0));
+                    if (v.bits == 0) failAt(v.offset, "a run of zero nulls");
+                    return v;
+                }
+                case RecordType::MemberReference:
+                    v.kind = Value::Kind::Reference;
+                    v.id = i32();
+                    return v;
+                case RecordType::MemberPrimitiveTyped: {
+                    PrimitiveType p = primitiveType();
+                    Value typed = primitive(p);
+                    typed.offset = v.offset;
+                    return typed;
+                }
+                default:
+                    if (!isObjectRecord(type)) failAt(v.offset, "a " + recordName(type) + " record cannot stand for a value");
+                    v.kind = Value::Kind::Object;
+                    v.object = readObject(type, v.offset);
+                    return v;
+            }
+        }
+    }
+
+    std::span<const uint8_t> bytes_;
+    const LayoutCheck& check_;
+    size_t pos_ = 0;
+    int depth_ = 0;
+    Graph graph_;
+};
+
+}  // namespace
+
+Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check) { return Parser(bytes, check).run(); }
+
+}  // namespace kelo::nrbf

@@ -1,0 +1,94 @@
+#pragma once
+// Reads an MS-NRBF stream into a table of objects without interpreting it: strings, class objects
+// with their member values, and arrays with their elements, each under its object id. References
+// stay unresolved (they may point forward); the caller walks the graph from the root.
+//
+// The reader accepts every record kind of the format: header, libraries, class records with and
+// without type information (system or not), ClassWithId, strings, all array records, null runs,
+// references and typed primitives. It rejects, with the byte offset, unknown
+// record kinds, truncation, ids used twice, class descriptions that the caller's check refuses,
+// and lengths or counts that the remaining bytes cannot hold (before allocating for them). Work is
+// linear in the stream's size; inline objects nest at most kMaxNesting deep.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "avatar/nrbf_format.h"
+
+namespace kelo::nrbf {
+
+inline constexpr int kMaxNesting = 32;
+
+// The declared type of one member or of an array's items.
+struct TypeInfo {
+    BinaryType type = BinaryType::Object;
+    PrimitiveType primitive = PrimitiveType::None;  // Primitive, PrimitiveArray
+    std::string_view className;                     // SystemClass, Class
+    int32_t libraryId = 0;                          // Class
+};
+
+// A class description: names, and types unless the record carried none.
+struct ClassLayout {
+    std::string_view name;
+    bool typed = false;
+    std::vector<std::string_view> memberNames;
+    std::vector<TypeInfo> memberTypes;  // empty when untyped: every value is then a record
+};
+
+// A member value or array element.
+struct Value {
+    enum class Kind : uint8_t { Null, NullRun, Primitive, Object, Reference };
+    Kind kind = Kind::Null;
+    PrimitiveType primitive = PrimitiveType::None;  // Primitive
+    uint64_t bits = 0;   // Primitive: the raw little-endian bits (types up to 8 bytes); NullRun: count
+    int32_t id = 0;      // Reference: the id referred to
+    uint32_t object = 0; // Object: index into Graph::objects (an object written inline)
+    size_t offset = 0;   // where the value starts in the stream
+};
+
+struct Object {
+    enum class Kind : uint8_t { String, Class, Array };
+    Kind kind = Kind::String;
+    RecordType record = RecordType::BinaryObjectString;  // the record kind it was written as
+    int32_t id = 0;
+    size_t offset = 0;
+    std::string_view text;        // String: UTF-8 bytes, a view into the stream
+    uint32_t layout = 0;          // Class: index into Graph::layouts
+    ArrayShape shape = ArrayShape::Single;  // Array
+    int32_t rank = 1;             // Array
+    bool zeroLowerBounds = true;  // Array
+    TypeInfo item;                // Array (ArraySingleString: String, ArraySingleObject: Object)
+    std::vector<Value> values;    // Class: members in layout order; Array: elements (null runs kept as runs)
+};
+
+struct Graph {
+    int32_t rootId = 0;
+    std::vector<Object> objects;
+    std::vector<ClassLayout> layouts;
+    std::unordered_map<int32_t, uint32_t> objectsById;
+    std::unordered_map<int32_t, std::string_view> libraries;
+
+    // The object with this id, or null.
+    const Object* find(int32_t id) const {
+        auto it = objectsById.find(id);
+        return it == objectsById.end() ? nullptr : &objects[it->second];
+    }
+};
+
+// Called for every class description as it is read, before its values; throws to reject it.
+using LayoutCheck = std::function<void(const ClassLayout& layout, size_t offset)>;
+
+// Reads one stream from header to MessageEnd; the stream must end there. Throws
+// RecordFormatError (form "binary", place "byte offset N"). The graph's views point into `bytes`.
+Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check = {});
+
+// Throws the reader's error for a fault found at `offset` while interpreting a graph.
+[[noreturn]] void failAt(size_t offset, const std::string& problem);
+
+}  // namespace kelo::nrbf
