@@ -7,9 +7,10 @@ namespace {
 
 constexpr int kLeftButton = 0;
 
-Ref<EventSystem>& currentEventSystem() {
-    static Ref<EventSystem> current;
-    return current;
+// Live event systems in the order they became live; the first is current.
+std::vector<Ref<EventSystem>>& liveEventSystems() {
+    static std::vector<Ref<EventSystem>> live;
+    return live;
 }
 
 }  // namespace
@@ -59,17 +60,15 @@ void ScrollBar::setValue(float value) {
 // --- event system -----------------------------------------------------------------------------
 
 EventSystem& EventSystem::current() {
-    EventSystem* system = currentEventSystem().get();
-    if (!system || !system->isLive()) throw ConfigurationError("There is no event system in the scene.");
-    return *system;
+    for (const Ref<EventSystem>& system : liveEventSystems())
+        if (system && system->isLive()) return *system;
+    throw ConfigurationError("There is no event system in the scene.");
 }
 
-void EventSystem::onEnabled() {
-    if (!currentEventSystem()) currentEventSystem() = this;
-}
+void EventSystem::onEnabled() { liveEventSystems().push_back(this); }
 
 void EventSystem::onDisabled() {
-    if (currentEventSystem().get() == this) currentEventSystem() = nullptr;
+    std::erase_if(liveEventSystems(), [this](const Ref<EventSystem>& s) { return !s || s.get() == this; });
 }
 
 bool EventSystem::isPointerOverUI(int pointerId) const { return hovered(pointerId) != nullptr; }
@@ -115,11 +114,13 @@ void EventSystem::deliver(const Queued& q) {
     e.button = q.button;
     e.pointerId = q.pointerId;
     e.delta = q.delta;
-    // Every component of the object, walked by index so a handler that adds a component (or
-    // has the object destroyed, which waits for the end of the frame) does not upset the walk.
+    // Every live component of the object, walked by index so a handler that adds a component
+    // (or has the object destroyed, which waits for the end of the frame) does not upset the walk.
     auto toAll = [&](Ref<SceneObject> target, auto&& send) {
-        if (!target) return;
-        for (size_t i = 0; target && i < target->components().size(); ++i) send(*target->components()[i]);
+        for (size_t i = 0; target && i < target->components().size(); ++i) {
+            Component& c = *target->components()[i];
+            if (c.isLive()) send(c);
+        }
     };
     switch (q.action) {
         case Action::Enter:

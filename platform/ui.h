@@ -156,7 +156,7 @@ private:
 //
 // The headless pointer is scripted: tests and tools queue what a pointer (the mouse, id -1, or
 // a finger by its id) does, and the event system delivers it in the frame's input phase, to
-// every component of the object concerned, each call inside the engine's error boundary:
+// every live component of the object concerned, each call inside the engine's error boundary:
 //   pointerEnter(obj)   the pointer moves onto obj: exit to the object it was over, enter to obj
 //   pointerLeave()      the pointer moves off UI: exit to the object it was over
 //   press(button)       the button goes down over the object the pointer is over
@@ -166,7 +166,8 @@ private:
 class EventSystem final : public Component {
     KELO_COMPONENT(EventSystem)
 public:
-    // The live event system; throws ConfigurationError when there is none.
+    // The live event system (the first to become live when there are several); throws
+    // ConfigurationError when there is none.
     static EventSystem& current();
 
     SceneObject* selectedObject() const { return selected_.get(); }

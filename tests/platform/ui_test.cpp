@@ -175,6 +175,22 @@ TEST_F(UiTest, FingersAreTrackedApart) {
     EXPECT_EQ(&EventSystem::current(), events);
 }
 
+TEST_F(UiTest, InactiveObjectsGetNoPointerEvents) {
+    auto& a = world.createObject<RectTransform>("A");
+    probeOn(a);
+    world.step(0.1f);
+    a.setActive(false);
+    events->click(a);
+    world.step(0.1f);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(UiTest, AnotherLiveEventSystemTakesOver) {
+    auto& second = world.createObject("Second").addComponent<EventSystem>();
+    events->setEnabled(false);
+    EXPECT_EQ(&EventSystem::current(), &second);
+}
+
 TEST_F(UiTest, MissingEventSystemIsAConfigurationError) {
     events->sceneObject().destroy();
     world.step(0.1f);
