@@ -1,5 +1,8 @@
 #include "platform/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -72,6 +75,11 @@ void writeFile(const Store& s) {
             std::filesystem::remove(temp, ec);
             return;
         }
+    }
+    // On disk before the rename, so the file is either the old one or the whole new one.
+    if (int fd = ::open(temp.c_str(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
     std::filesystem::rename(temp, s.file, ec);
     if (ec) {
