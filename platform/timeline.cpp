@@ -1,0 +1,87 @@
+#include "platform/timeline.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/guarded.h"
+#include "platform/scene.h"
+#include "platform/world.h"
+
+namespace kelo {
+
+const Playable::Input& Playable::at(int index) const {
+    if (index < 0 || index >= inputCount())
+        throw ConfigurationError("Playable input " + std::to_string(index) + " is outside its " +
+                                 std::to_string(inputCount()) + " inputs.");
+    return inputs_[size_t(index)];
+}
+
+float Playable::inputWeight(int index) const { return at(index).weight; }
+
+void Playable::setInputWeight(int index, float weight) {
+    at(index);
+    inputs_[size_t(index)].weight = weight;
+}
+
+Playable& Playable::input(int index) const { return *at(index).playable; }
+
+void Playable::addInput(Playable& input, float weight) { inputs_.push_back({&input, weight}); }
+
+float TimelineAsset::duration() const {
+    float end = 0;
+    for (const auto& track : tracks)
+        for (const TimelineClip& clip : track->clips) end = std::max(end, clip.start + clip.duration);
+    return end;
+}
+
+void TimelinePlayer::play() {
+    graph_.clear();
+    time_ = 0;
+    playing_ = true;
+    if (!timeline) return;
+    for (const auto& track : timeline->tracks) {
+        TrackGraph g;
+        for (const TimelineClip& clip : track->clips)
+            g.clips.push_back(std::make_unique<Playable>(clip.asset ? clip.asset->createPlayable(sceneObject()) : nullptr));
+        g.mixer = std::make_unique<Playable>(track->createTrackMixer(sceneObject(), int(g.clips.size())));
+        for (auto& clip : g.clips) g.mixer->addInput(*clip, 0);
+        graph_.push_back(std::move(g));
+    }
+}
+
+void TimelinePlayer::stop() { playing_ = false; }
+
+Playable& TimelinePlayer::trackMixer(int track) {
+    if (track < 0 || size_t(track) >= graph_.size())
+        throw ConfigurationError("The timeline has no track " + std::to_string(track) + " playing.");
+    return *graph_[size_t(track)].mixer;
+}
+
+void TimelinePlayer::evaluate(float deltaTime) {
+    if (!timeline) return;
+    for (size_t t = 0; t < graph_.size() && t < timeline->tracks.size(); ++t) {
+        const TrackAsset& track = *timeline->tracks[t];
+        TrackGraph& g = graph_[t];
+        if (!manualWeights)
+            for (size_t c = 0; c < g.clips.size(); ++c) g.mixer->setInputWeight(int(c), track.clips[c].covers(time_) ? 1.0f : 0.0f);
+        Object* bound = t < bindings.size() ? bindings[t].get() : nullptr;
+        if (PlayableBehaviour* mixer = g.mixer->behaviour()) {
+            guarded([&] { mixer->processFrame(*g.mixer, FrameInfo{deltaTime, 1}, bound); });
+            continue;
+        }
+        for (size_t c = 0; c < g.clips.size(); ++c) {
+            const float weight = g.mixer->inputWeight(int(c));
+            PlayableBehaviour* clip = g.clips[c]->behaviour();
+            if (weight > 0 && clip) guarded([&] { clip->processFrame(*g.clips[c], FrameInfo{deltaTime, weight}, bound); });
+        }
+    }
+}
+
+void TimelinePlayer::onTimelinePhase() {
+    if (!playing_) return;
+    const float dt = world().deltaTime();
+    time_ += dt;
+    evaluate(dt);
+}
+
+}  // namespace kelo

@@ -1,0 +1,151 @@
+#pragma once
+// Timelines: tracks of clips that a timeline player evaluates while it plays.
+//
+// A timeline asset holds tracks; a track holds clips, each a clip asset placed at a start time
+// for a duration, and is bound to one object (usually a component) of the scene. When the player
+// starts it builds its playable graph: for every track one playable per clip (the clip asset
+// makes it, with a fresh behaviour) and one mixer playable whose inputs are the clips'
+// playables in track order. Behaviours live as long as the graph; starting again builds fresh
+// ones. Each frame, in the timeline phase, the player advances its time and evaluates: every
+// input's weight is 1 while its clip covers the time and 0 otherwise; then the track's mixer
+// behaviour processes the frame, or, for a track without a mixer, each active clip's own
+// behaviour does. Errors in a behaviour end that call and are logged.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+
+namespace kelo {
+
+class Playable;
+
+// What one evaluation passes to a behaviour.
+struct FrameInfo {
+    float deltaTime = 0;  // seconds since the previous evaluation
+    float weight = 1;     // the playable's own weight in its mixer
+};
+
+// The per-playable logic of a track or clip.
+class PlayableBehaviour {
+public:
+    virtual ~PlayableBehaviour() = default;
+    // Called every frame while the timeline plays. playerData is the track's bound object,
+    // which may be none or of another type than the track expects.
+    virtual void processFrame(Playable& playable, const FrameInfo& info, Object* playerData) = 0;
+};
+
+// One node of the graph: a behaviour (possibly none) and weighted inputs.
+class Playable {
+public:
+    explicit Playable(std::shared_ptr<PlayableBehaviour> behaviour = nullptr) : behaviour_(std::move(behaviour)) {}
+
+    PlayableBehaviour* behaviour() const { return behaviour_.get(); }
+    template <class T>
+    T* behaviourAs() const { return dynamic_cast<T*>(behaviour_.get()); }
+
+    int inputCount() const { return int(inputs_.size()); }
+    // Throws ConfigurationError for an index outside the inputs.
+    float inputWeight(int index) const;
+    void setInputWeight(int index, float weight);
+    Playable& input(int index) const;
+    void addInput(Playable& input, float weight = 0);
+
+private:
+    struct Input {
+        Playable* playable;
+        float weight;
+    };
+    const Input& at(int index) const;
+
+    std::shared_ptr<PlayableBehaviour> behaviour_;
+    std::vector<Input> inputs_;
+};
+
+// What a clip supports, as flags.
+struct ClipCaps {
+    static constexpr int None = 0;  // no blending, looping, extrapolation, clip-in or speed change
+    static constexpr int Looping = 1;
+    static constexpr int Extrapolation = 2;
+    static constexpr int ClipIn = 4;
+    static constexpr int SpeedMultiplier = 8;
+    static constexpr int Blending = 16;
+};
+
+class ClipAsset {
+public:
+    virtual ~ClipAsset() = default;
+    // A new behaviour for one graph; owner is the player's scene object.
+    virtual std::shared_ptr<PlayableBehaviour> createPlayable(SceneObject& owner) const = 0;
+    virtual int clipCaps() const { return ClipCaps::None; }
+};
+
+struct TimelineClip {
+    float start = 0;     // seconds
+    float duration = 1;  // seconds
+    std::shared_ptr<const ClipAsset> asset;
+    bool covers(float time) const { return time >= start && time < start + duration; }
+};
+
+class TrackAsset {
+public:
+    virtual ~TrackAsset() = default;
+    // The mixer behaviour, made together with the graph; null for a track whose clips run
+    // their own behaviours.
+    virtual std::shared_ptr<PlayableBehaviour> createTrackMixer(SceneObject& /*owner*/, int /*inputCount*/) const {
+        return nullptr;
+    }
+    std::vector<TimelineClip> clips;
+};
+
+struct TimelineAsset {
+    std::vector<std::shared_ptr<const TrackAsset>> tracks;
+    // The end of the last clip, in seconds.
+    float duration() const;
+};
+
+// Plays a timeline asset on its scene object.
+class TimelinePlayer final : public Component {
+    KELO_COMPONENT(TimelinePlayer)
+public:
+    std::shared_ptr<const TimelineAsset> timeline;  // set in the scene
+    // Objects bound to the tracks, by track index; a missing entry is bound to none.
+    std::vector<Ref<Object>> bindings;
+    // When on, evaluations keep the input weights that were set on the mixers instead of taking
+    // them from the clip times (tests drive weights this way).
+    bool manualWeights = false;
+
+    TimelinePlayer() = default;
+    // A copy has the configuration and no graph; it is not playing.
+    TimelinePlayer(const TimelinePlayer& other)
+        : Component(other), timeline(other.timeline), bindings(other.bindings), manualWeights(other.manualWeights) {}
+
+    // Builds a fresh graph and plays from time 0.
+    void play();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    float time() const { return time_; }
+
+    // One evaluation at the current time, without advancing it (tests and previews).
+    void evaluate(float deltaTime);
+    // The mixer playable of a track in the current graph; throws ConfigurationError when there
+    // is no graph or no such track.
+    Playable& trackMixer(int track);
+
+protected:
+    void onTimelinePhase() override;
+    void onDisabled() override { stop(); }
+
+private:
+    struct TrackGraph {
+        std::vector<std::unique_ptr<Playable>> clips;
+        std::unique_ptr<Playable> mixer;
+    };
+
+    std::vector<TrackGraph> graph_;
+    bool playing_ = false;
+    float time_ = 0;
+};
+
+}  // namespace kelo
