@@ -1,0 +1,233 @@
+// kelo avatar convert | show: the avatar record in its four stored forms.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "avatar/avatar_definition.h"
+#include "avatar/binary_definition.h"
+#include "avatar/definition_json.h"
+#include "avatar/example_definition.h"
+#include "avatar/text_encoding.h"
+#include "cli/command_line.h"
+#include "cli/record_files.h"
+
+namespace kelo::cli {
+
+namespace {
+
+const std::vector<std::string> kForms = {"text", "ascii", "json", "binary"};
+
+struct ConvertOptions {
+    std::string from;
+    std::string to;
+    std::string sep = "|";
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+};
+
+struct ShowOptions {
+    std::optional<std::string> from;
+    std::string sep = "|";
+    std::optional<std::string> input;
+    bool example = false;
+};
+
+char separator(const std::string& sep) {
+    if (sep.size() != 1) throw UsageError("--sep must be a single one-byte character, not \"" + sep + "\"");
+    return sep[0];
+}
+
+std::span<const uint8_t> asBytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+AvatarDefinition decode(const std::string& form, std::string_view bytes, char sep) {
+    if (form == "text") return AvatarDefinition::FromCompressedString(bytes, sep);
+    if (form == "ascii") return AvatarDefinition::FromASCIIString(asBytes(bytes));
+    if (form == "json") return definitionFromJson(bytes);
+    return BinarySerializer().deserialize(asBytes(bytes));
+}
+
+std::string encode(const std::string& form, const AvatarDefinition& record, char sep) {
+    if (form == "text") return record.ToCompressedString(std::string(1, sep));
+    if (form == "ascii") {
+        std::vector<uint8_t> bytes = record.ToASCIIString();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    if (form == "json") return definitionToJson(record) + "\n";
+    std::vector<uint8_t> bytes = BinarySerializer().serialize(record);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The form of a record's bytes: the binary header, a JSON object, or compressed text, whose
+// separator is the character after "AA*" (a line feed makes it the ASCII form).
+std::string detectForm(std::string_view bytes, char& sep) {
+    if (!bytes.empty() && bytes[0] == '\0') return "binary";
+    size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos && bytes[start] == '{') return "json";
+    if (bytes.starts_with("AA*") && bytes.size() > 3) {
+        sep = bytes[3];
+        return sep == '\n' || sep == '\r' ? "ascii" : "text";
+    }
+    throw InvalidInputError("cannot tell the form of the input (not binary, JSON or text beginning \"AA*\"); give --from");
+}
+
+// Text of the record for a terminal: control characters escaped, everything else as it is.
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string quotedName(const std::optional<std::string>& name) {
+    return name ? "\"" + printable(*name) + "\"" : "(absent)";
+}
+
+std::string hex8(uint32_t packed) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", packed);
+    return text;
+}
+
+std::string colorText(uint32_t packed) {
+    Color32 c = ColorDef::ToColor(packed);
+    return hex8(packed) + " (r " + std::to_string(c.r) + ", g " + std::to_string(c.g) + ", b " + std::to_string(c.b) +
+           ", a " + std::to_string(c.a) + ")";
+}
+
+std::string floatText(float value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void printRecord(std::ostream& out, const AvatarDefinition& record) {
+    out << "Avatar record\n";
+    out << "  RaceName  " << quotedName(record.RaceName) << "\n";
+    out << "  Wardrobe  ";
+    if (!record.Wardrobe) {
+        out << "(absent)\n";
+    } else {
+        out << plural(record.Wardrobe->size(), "recipe", "recipes") << "\n";
+        for (const std::string& name : *record.Wardrobe) out << "            \"" << printable(name) << "\"\n";
+    }
+    out << "  Colors    ";
+    if (!record.Colors) {
+        out << "(absent)\n";
+    } else {
+        out << plural(record.Colors->size(), "shared colour", "shared colours") << "\n";
+        for (const SharedColorDef& color : *record.Colors) {
+            out << "            \"" << printable(color.name) << "\", " << plural(size_t(std::max(color.count, 0)), "channel", "channels")
+                << (color.count < 0 ? " (count " + std::to_string(color.count) + ")" : "") << "\n";
+            for (const ColorDef& channel : color.channels) {
+                out << "              channel " << channel.chan << ": mask " << colorText(channel.mCol) << ", additive "
+                    << (channel.aCol == 0 ? std::string("none") : colorText(channel.aCol)) << "\n";
+            }
+        }
+    }
+    out << "  Dna       ";
+    if (!record.Dna) {
+        out << "(absent)\n";
+    } else {
+        out << plural(record.Dna->size(), "value", "values") << "\n";
+        for (const DnaDef& dna : *record.Dna) {
+            out << "            \"" << printable(dna.Name) << "\" = " << floatText(dna.Value()) << " (" << dna.val << ")\n";
+        }
+    }
+}
+
+// The sizes the save component records: texts as 16-bit characters × 2, byte forms as bytes.
+void printSizes(std::ostream& out, const AvatarDefinition& record) {
+    size_t json = utf16Length(definitionToJson(record));
+    size_t text = utf16Length(record.ToCompressedString("|"));
+    out << "Sizes as the save component records them\n";
+    out << "  JSON text        " << 2 * json << " bytes (" << json << " 16-bit characters)\n";
+    out << "  compressed text  " << 2 * text << " bytes (" << text << " 16-bit characters, separator \"|\")\n";
+    out << "  ASCII form       " << record.ToASCIIString().size() << " bytes\n";
+    out << "  binary form      " << BinarySerializer().serialize(record).size() << " bytes\n";
+}
+
+void addAvatarCommands(CLI::App& app, Io& io) {
+    CLI::App* avatar = app.add_subcommand("avatar", "Convert and inspect avatar records (text, ascii, json, binary)");
+    avatar->require_subcommand(0, 1);
+    avatar->callback([avatar, &io] {
+        if (avatar->get_subcommands().empty()) io.out << avatar->help();
+    });
+
+    auto convertOptions = std::make_shared<ConvertOptions>();
+    CLI::App* convert = avatar->add_subcommand("convert", "Read one avatar record in one form and write it in another");
+    convert->add_option("--from", convertOptions->from, "Form of the input: text, ascii, json or binary")
+        ->required()
+        ->check(CLI::IsMember(kForms));
+    convert->add_option("--to", convertOptions->to, "Form of the output: text, ascii, json or binary")
+        ->required()
+        ->check(CLI::IsMember(kForms));
+    convert->add_option("--sep", convertOptions->sep, "Section separator of the text form (one character)")
+        ->capture_default_str();
+    convert->add_option("-i,--input", convertOptions->input, "Input file (default: standard input)");
+    convert->add_option("-o,--output", convertOptions->output,
+                        "Output file, replaced only when complete (default: standard output)");
+    convert->callback([convertOptions, &io] {
+        const ConvertOptions& o = *convertOptions;
+        char sep = separator(o.sep);
+        std::string input = readInput(o.input, io.in);
+        AvatarDefinition record = decode(o.from, input, sep);
+        writeOutput(o.output, encode(o.to, record, sep), io.out);
+    });
+
+    auto showOptions = std::make_shared<ShowOptions>();
+    CLI::App* show = avatar->add_subcommand("show", "Print an avatar record as a table, with the sizes of its stored forms");
+    CLI::Option* from = show->add_option("--from", showOptions->from,
+                                         "Form of the input: text, ascii, json or binary (default: recognised)")
+                            ->check(CLI::IsMember(kForms));
+    CLI::Option* sep = show->add_option("--sep", showOptions->sep, "Section separator of the text form (one character)")
+                           ->capture_default_str();
+    CLI::Option* input = show->add_option("-i,--input", showOptions->input, "Input file (default: standard input)");
+    show->add_flag("--example", showOptions->example, "Show the game's example record instead of reading one")
+        ->excludes(from)
+        ->excludes(sep)
+        ->excludes(input);
+    show->callback([showOptions, &io] {
+        const ShowOptions& o = *showOptions;
+        AvatarDefinition record;
+        if (o.example) {
+            record = exampleDefinition();
+        } else {
+            char separatorChar = separator(o.sep);
+            std::string bytes = readInput(o.input, io.in);
+            std::string form = o.from ? *o.from : detectForm(bytes, separatorChar);
+            record = decode(form, bytes, separatorChar);
+        }
+        printRecord(io.out, record);
+        io.out << "\n";
+        printSizes(io.out, record);
+    });
+}
+
+const bool registered = registerCommandGroup("avatar", addAvatarCommands);
+
+}  // namespace
+
+}  // namespace kelo::cli
