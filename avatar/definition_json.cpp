@@ -93,14 +93,17 @@ private:
         if (!value.is_array()) fail("expected an array or null, found " + std::string(value.type_name()));
         std::vector<T> out;
         out.reserve(value.size());
-        size_t outerStart = levelStart_;
-        std::string arrayPath = path_;
+        const size_t outerStart = levelStart_;
+        const size_t arrayPathLength = path_.size();
         for (size_t i = 0; i < value.size(); ++i) {
-            path_ = arrayPath + "[" + std::to_string(i) + "]";
+            path_.resize(arrayPathLength);
+            path_ += '[';
+            path_ += std::to_string(i);
+            path_ += ']';
             levelStart_ = path_.size();
             out.push_back(readElement(value[i]));
         }
-        path_ = arrayPath;
+        path_.resize(arrayPathLength);
         levelStart_ = outerStart;
         return out;
     }
