@@ -11,7 +11,7 @@
 
 namespace kelo {
 
-class KeloGlobalContext final : public AssetContext {
+class KeloGlobalContext : public AssetContext {
     KELO_COMPONENT(KeloGlobalContext)
 public:
     void ValidateDictionaries() override;
