@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "avatar/nrbf_format.h"
@@ -71,8 +71,9 @@ struct Graph {
     int32_t rootId = 0;
     std::vector<Object> objects;
     std::vector<ClassLayout> layouts;
-    std::unordered_map<int32_t, uint32_t> objectsById;
-    std::unordered_map<int32_t, std::string_view> libraries;
+    // Ordered maps: ids come from the stream, and a hash table could be fed colliding ids.
+    std::map<int32_t, uint32_t> objectsById;
+    std::map<int32_t, std::string_view> libraries;
 
     // The object with this id, or null.
     const Object* find(int32_t id) const {

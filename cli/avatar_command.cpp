@@ -177,7 +177,9 @@ void addAvatarCommands(CLI::App& app, Io& io) {
     });
 
     auto convertOptions = std::make_shared<ConvertOptions>();
-    CLI::App* convert = avatar->add_subcommand("convert", "Read one avatar record in one form and write it in another");
+    CLI::App* convert = avatar->add_subcommand(
+        "convert", "Read one avatar record in one form and write it in another (JSON output ends with a line feed; "
+                   "the other forms are written exactly, binary as raw bytes)");
     convert->add_option("--from", convertOptions->from, "Form of the input: text, ascii, json or binary")
         ->required()
         ->check(CLI::IsMember(kForms));
