@@ -240,12 +240,11 @@ private:
     }
 
     // Adds an object under its id and returns its index; the values are filled in later.
-    uint32_t addObject(Object::Kind kind, RecordType record, int32_t id, size_t at) {
+    uint32_t addObject(Object::Kind kind, int32_t id, size_t at) {
         auto index = uint32_t(graph_.objects.size());
         if (!graph_.objectsById.emplace(id, index).second) failAt(at, "object id " + std::to_string(id) + " is used twice");
         Object object;
         object.kind = kind;
-        object.record = record;
         object.id = id;
         object.offset = at;
         graph_.objects.push_back(std::move(object));
@@ -259,7 +258,7 @@ private:
             case RecordType::BinaryObjectString: {
                 int32_t id = i32();
                 std::string_view text = lengthPrefixedString();
-                index = addObject(Object::Kind::String, type, id, at);
+                index = addObject(Object::Kind::String, id, at);
                 graph_.objects[index].text = text;
                 break;
             }
@@ -272,7 +271,7 @@ private:
                     failAt(metadataAt, "class description " + std::to_string(metadataId) + " is not defined before its use");
                 }
                 uint32_t layout = described->layout;
-                index = addObject(Object::Kind::Class, type, id, at);
+                index = addObject(Object::Kind::Class, id, at);
                 graph_.objects[index].layout = layout;
                 readMembers(index, layout);
                 break;
@@ -283,7 +282,7 @@ private:
             case RecordType::ClassWithMembersAndTypes: {
                 int32_t id = 0;
                 uint32_t layout = readLayout(type, at, id);
-                index = addObject(Object::Kind::Class, type, id, at);
+                index = addObject(Object::Kind::Class, id, at);
                 graph_.objects[index].layout = layout;
                 readMembers(index, layout);
                 break;
@@ -293,7 +292,7 @@ private:
                 int32_t id = i32();
                 int32_t length = count("array length", 1);
                 TypeInfo item{BinaryType::Primitive, primitiveType(), {}, 0};
-                index = addObject(Object::Kind::Array, type, id, at);
+                index = addObject(Object::Kind::Array, id, at);
                 graph_.objects[index].item = item;
                 readElements(index, length);
                 break;
@@ -302,7 +301,7 @@ private:
             case RecordType::ArraySingleString: {
                 int32_t id = i32();
                 int32_t length = count("array length", 0);
-                index = addObject(Object::Kind::Array, type, id, at);
+                index = addObject(Object::Kind::Array, id, at);
                 graph_.objects[index].item.type =
                     type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
                 readElements(index, length);
@@ -336,7 +335,7 @@ private:
         if (item.type == BinaryType::Primitive && size_t(elements) > remaining() / std::max<size_t>(1, fixedSize(item.primitive))) {
             failAt(rankAt, "array length " + std::to_string(elements) + " is larger than the rest of the stream can hold");
         }
-        uint32_t index = addObject(Object::Kind::Array, RecordType::BinaryArray, id, at);
+        uint32_t index = addObject(Object::Kind::Array, id, at);
         Object& array = graph_.objects[index];
         array.shape = ArrayShape(shape);
         array.rank = rank;

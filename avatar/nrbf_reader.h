@@ -55,7 +55,6 @@ struct Value {
 struct Object {
     enum class Kind : uint8_t { String, Class, Array };
     Kind kind = Kind::String;
-    RecordType record = RecordType::BinaryObjectString;  // the record kind it was written as
     int32_t id = 0;
     size_t offset = 0;
     std::string_view text;        // String: UTF-8 bytes, a view into the stream

@@ -46,7 +46,6 @@ public:
     // The UTF-8 bytes after their length as a 7-bit variable-length integer.
     void lengthPrefixedString(std::string_view value);
 
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::vector<uint8_t> take() { return std::move(bytes_); }
 
 private:
