@@ -15,8 +15,11 @@ asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+KELO := ./build/default/cli/kelo
+
 demo: build
-	./build/default/cli/kelo demo
+	$(KELO) avatar show --example
+	$(KELO) dna --race HumanFemale --set height=0.8 --set headSize=0.3
 
 test: build asan
 	ctest --preset default -j $(JOBS)
