@@ -5,18 +5,13 @@
 #include "actions/game_object_motion_fx.h"
 #include "platform/fsm/graph.h"
 #include "platform/world.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo {
 namespace {
 
 using Mode = LerpInterpolationType;
 using Dir = Vector3Direction;
-
-void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // The wave value of each mode as the game's designers wrote them down.
 float waveValue(Mode mode, float T, float a, float speed, float setTime) {

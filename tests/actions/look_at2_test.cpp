@@ -4,15 +4,10 @@
 #include "platform/debug_draw.h"
 #include "platform/fsm/graph.h"
 #include "platform/world.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo {
 namespace {
-
-void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // The graph sits on the turret, which looks at the target.
 class LookAt2Test : public ::testing::Test {

@@ -5,15 +5,10 @@
 #include "platform/camera.h"
 #include "platform/screen.h"
 #include "platform/world.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo {
 namespace {
-
-void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class CameraTest : public ::testing::Test {
 protected:
@@ -53,12 +48,12 @@ TEST_F(CameraTest, PerspectiveRaysStartAtTheCameraAndSpanTheFieldOfView) {
     camera.transform().setRotation(Quaternion::euler(0, 90, 0));  // looking along +x
 
     Ray centre = camera.screenPointToRay({400, 200, 0});
-    expectNear(centre.origin, {1, 2, 3});
-    expectNear(centre.direction, {1, 0, 0});
+    expectNear(centre.origin, {1, 2, 3}, 1e-5f);
+    expectNear(centre.direction, {1, 0, 0}, 1e-5f);
 
     // Top edge: 45° up. Right edge: tan = aspect 2 · tan 45°, toward the camera's right (−z).
-    expectNear(camera.screenPointToRay({400, 400, 0}).direction, Vector3(1, 1, 0).normalized());
-    expectNear(camera.screenPointToRay({800, 200, 0}).direction, Vector3(1, 0, -2).normalized());
+    expectNear(camera.screenPointToRay({400, 400, 0}).direction, Vector3(1, 1, 0).normalized(), 1e-5f);
+    expectNear(camera.screenPointToRay({800, 200, 0}).direction, Vector3(1, 0, -2).normalized(), 1e-5f);
 }
 
 TEST_F(CameraTest, OrthographicRaysRunParallelFromThePointInTheView) {
@@ -68,8 +63,8 @@ TEST_F(CameraTest, OrthographicRaysRunParallelFromThePointInTheView) {
     camera.orthographic = true;
     camera.orthographicSize = 3;
     Ray corner = camera.screenPointToRay({200, 100, 0});
-    expectNear(corner.origin, {6, 3, 0});  // half height 3, half width 3 · aspect 2
-    expectNear(corner.direction, {0, 0, 1});
+    expectNear(corner.origin, {6, 3, 0}, 1e-5f);  // half height 3, half width 3 · aspect 2
+    expectNear(corner.direction, {0, 0, 1}, 1e-5f);
 }
 
 }  // namespace

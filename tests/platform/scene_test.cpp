@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/world.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo {
 namespace {
-
-void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(Transform, WorldValuesFollowEveryAncestor) {
     World world;
