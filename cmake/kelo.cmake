@@ -1,7 +1,11 @@
 # Shared build rules: every folder of the game is one static library named kelo_<folder>,
 # and every folder under tests/ is one GoogleTest executable named test_<folder>.
 
-set(KELO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
+set(KELO_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+# clang (the fuzz build) has no -Wshadow=local.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND KELO_WARNINGS -Wshadow=local)
+endif()
 if(KELO_WERROR)
     list(APPEND KELO_WARNINGS -Werror)
 endif()

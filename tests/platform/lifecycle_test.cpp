@@ -134,7 +134,7 @@ TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrame) {
     EXPECT_FALSE(ref.alive());
     EXPECT_FALSE(childRef.alive());
     EXPECT_EQ(calls.back(), "c disabled");
-    EXPECT_THROW(ref->label, MissingReferenceError);
+    EXPECT_THROW((void)ref->label, MissingReferenceError);
     EXPECT_TRUE(world.roots().empty());
 }
 
