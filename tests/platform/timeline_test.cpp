@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/timeline.h"
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+std::vector<std::string> calls;
+
+// A clip behaviour that notes each frame it processes.
+struct NoteBehaviour final : PlayableBehaviour {
+    std::string label;
+    int frames = 0;  // per graph: a fresh behaviour starts at 0
+    void processFrame(Playable&, const FrameInfo& info, Object* playerData) override {
+        ++frames;
+        calls.push_back(label + " w" + std::to_string(int(info.weight * 10)) + (playerData ? " bound" : " unbound"));
+    }
+};
+
+struct NoteClip final : ClipAsset {
+    std::string label;
+    std::shared_ptr<PlayableBehaviour> createPlayable(SceneObject&) const override {
+        auto behaviour = std::make_shared<NoteBehaviour>();
+        behaviour->label = label;
+        return behaviour;
+    }
+};
+
+// A mixer that notes its inputs' weights.
+struct WeightsMixer final : PlayableBehaviour {
+    void processFrame(Playable& playable, const FrameInfo&, Object*) override {
+        std::string line = "mixer";
+        for (int i = 0; i < playable.inputCount(); ++i) line += " " + std::to_string(int(playable.inputWeight(i) * 10));
+        calls.push_back(line);
+    }
+};
+
+struct PlainTrack final : TrackAsset {};
+struct MixedTrack final : TrackAsset {
+    std::shared_ptr<PlayableBehaviour> createTrackMixer(SceneObject&, int) const override {
+        return std::make_shared<WeightsMixer>();
+    }
+};
+
+std::shared_ptr<const ClipAsset> clip(const char* label) {
+    auto c = std::make_shared<NoteClip>();
+    c->label = label;
+    return c;
+}
+
+TEST(TimelinePlayer, EvaluatesActiveClipsAndMixersEachFrameWhilePlaying) {
+    calls.clear();
+    auto timeline = std::make_shared<TimelineAsset>();
+    auto plain = std::make_shared<PlainTrack>();
+    plain->clips = {{0, 0.05f, clip("a")}, {0.05f, 1, clip("b")}};
+    auto mixed = std::make_shared<MixedTrack>();
+    mixed->clips = {{0, 1, clip("c")}, {0.5f, 1, clip("d")}};
+    timeline->tracks = {plain, mixed};
+    EXPECT_FLOAT_EQ(timeline->duration(), 1.5f);
+
+    World world;
+    SceneObject& object = world.createObject("Director");
+    auto& player = object.addComponent<TimelinePlayer>();
+    player.timeline = timeline;
+    player.bindings = {Ref<Object>(&object)};
+    world.step(0.02f);
+    EXPECT_TRUE(calls.empty());  // not playing yet
+
+    player.play();
+    world.step(0.02f);
+    world.step(0.04f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a w10 bound", "mixer 10 0", "b w10 bound", "mixer 10 0"}));
+
+    calls.clear();
+    player.manualWeights = true;
+    player.trackMixer(1).setInputWeight(1, 0.5f);
+    player.evaluate(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b w10 bound", "mixer 10 5"}));
+    EXPECT_THROW(player.trackMixer(2), ConfigurationError);
+    EXPECT_THROW(player.trackMixer(0).inputWeight(2), ConfigurationError);
+
+    // Playing again builds fresh behaviours.
+    auto* before = player.trackMixer(0).input(1).behaviourAs<NoteBehaviour>();
+    EXPECT_EQ(before->frames, 2);
+    player.play();
+    EXPECT_EQ(player.trackMixer(0).input(1).behaviourAs<NoteBehaviour>()->frames, 0);
+    player.stop();
+    calls.clear();
+    world.step(0.02f);
+    EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+}  // namespace kelo
