@@ -1,7 +1,8 @@
 // `kelo avatar convert` end to end, in process. The first byte picks the input and output forms,
 // the rest is the input on standard input. Every run ends with status 0 and output on standard
 // output only, or status 1 and one line on standard error only; what the command writes in the
-// JSON or binary form (and in a text form from a text form) reads back with the same form.
+// JSON or binary form, or in the text form it was read in, reads back with the same form (names
+// holding another text form's separator cannot be written as that form).
 
 #include <array>
 #include <cstdint>
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string output = out.str(), error = err.str();
     if (status == kelo::cli::kExitSuccess) {
         kelo::fuzz::require(error.empty(), "a conversion that succeeds writes to standard error", error);
-        if (!textForm(to) || textForm(from)) readBack(to, output);
+        if (!textForm(to) || std::string_view(from) == to) readBack(to, output);
     } else {
         kelo::fuzz::require(status == kelo::cli::kExitInvalidInput, "bad input gives another status than 1", error);
         kelo::fuzz::require(output.empty(), "a failed conversion writes to standard output", output);
