@@ -76,6 +76,42 @@ public:
                                                                               std::string_view slot) = 0;
 };
 
+// Makes slot instances by asset name.
+class SlotLibrary {
+public:
+    virtual ~SlotLibrary() = default;
+    // A new slot with its own empty overlay list.
+    virtual std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName) = 0;
+    // A new slot that refers to the given overlay list (shared, not copied).
+    virtual std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName, std::shared_ptr<OverlayList> overlays) = 0;
+};
+
+// Makes overlay instances by asset name.
+class OverlayLibrary {
+public:
+    virtual ~OverlayLibrary() = default;
+    virtual std::shared_ptr<OverlayInstance> instantiateOverlay(std::string_view overlayName, Color initialColor) = 0;
+};
+
+// Both libraries as a view over an asset context's InstantiateSlot and InstantiateOverlay.
+// Throws MissingReferenceError once the context is gone.
+class ContextLibraries final : public SlotLibrary, public OverlayLibrary {
+public:
+    explicit ContextLibraries(AssetContext& context) : context_(context) {}
+    std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName) override {
+        return context_->InstantiateSlot(slotName);
+    }
+    std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName, std::shared_ptr<OverlayList> overlays) override {
+        return context_->InstantiateSlot(slotName, std::move(overlays));
+    }
+    std::shared_ptr<OverlayInstance> instantiateOverlay(std::string_view overlayName, Color initialColor) override {
+        return context_->InstantiateOverlay(overlayName, initialColor);
+    }
+
+private:
+    Ref<AssetContext> context_;
+};
+
 // Lookups the avatar component makes: through the current context when there is one, else
 // straight in the asset index.
 std::shared_ptr<const Race> findRace(std::string_view raceName);

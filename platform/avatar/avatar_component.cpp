@@ -238,6 +238,12 @@ void AvatarComponent::build(bool restoreDna, bool /*skipBundleCheck: nothing is 
     }
     recipe.slots = std::move(slots);
     recipe.sharedColors = colors_;
+    if (AvatarRecipe* dressed = data->overrideRecipe.get()) {
+        // A crowd member keeps the slots it was dressed in, and shares the avatar's DNA.
+        dressed->race = race;
+        dressed->dna = recipe.dna;
+        dressed->sharedColors = colors_;
+    }
 
     if (!data->skeleton || builtRig_ != race->rig || !rootBone_) buildSkeleton(*data, *race);
     addSlotBones(*data);
@@ -326,7 +332,7 @@ void AvatarComponent::buildSkeleton(AvatarData& data, const Race& race) {
 
 void AvatarComponent::addSlotBones(AvatarData& data) {
     Skeleton& skeleton = *data.skeleton;
-    for (const auto& slot : data.recipe->slots) {
+    for (const auto& slot : data.activeRecipe()->slots) {
         if (!slot || !slot->asset) continue;
         for (const SlotBone& bone : slot->asset->bones) {
             if (skeleton.hasBone(nameHash(bone.name))) continue;

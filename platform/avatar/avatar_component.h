@@ -12,6 +12,8 @@
 //      and runs the race's DNA converter;
 //   4. raises recipe updated, then character created (first build only), then character
 //      updated.
+// When the avatar data has an override recipe (a crowd member dressed from a random set), the
+// build keeps that recipe's slots and gives it the race, DNA blocks and colours.
 // The first build happens in the component's after-start callback, after every start callback
 // of that frame, so that components can subscribe to character created in their start.
 // Event handlers run over a snapshot of the handler list; an error in one handler is logged and

@@ -191,6 +191,25 @@ TEST_F(AvatarComponentTest, RandomAvatarsRepeatWithTheSeed) {
     EXPECT_NE(a.getColor("Skin"), nullptr);
 }
 
+TEST_F(AvatarComponentTest, AnAvatarDressedByOverrideKeepsItsSlotsThroughABuild) {
+    AvatarComponent& avatar = addAvatar();
+    avatar.setSlot(recipe("FemaleShirt01"));
+    frame();
+    ContextLibraries libraries(*context);
+    AvatarData& data = *avatar.data();
+    data.overrideRecipe = std::make_shared<AvatarRecipe>();
+    data.overrideRecipe->slots = {libraries.instantiateSlot("FemaleTorso"), nullptr, libraries.instantiateSlot("FemaleLongHair")};
+    data.overrideRecipe->slots[0]->addOverlay(libraries.instantiateOverlay("FemaleBody", Color(0.2f, 0.2f, 0.2f, 1)));
+    avatar.getDna().at("headSize").set(1.0f);
+    avatar.build(true);
+    ASSERT_EQ(data.activeRecipe(), data.overrideRecipe.get());
+    EXPECT_EQ(data.overrideRecipe->slots.size(), 3u);
+    EXPECT_EQ(data.overrideRecipe->race->raceName, "HumanFemale");
+    EXPECT_TRUE(data.skeleton->hasBone(nameHash("PonytailRoot")));  // the dressed hair brings its bones
+    EXPECT_FLOAT_EQ(data.skeleton->boneTransform(nameHash("Head"))->localScale().x, 2.0f);
+    EXPECT_THROW(libraries.instantiateSlot("Cape"), ResourceNotFoundError);
+}
+
 TEST(CamelCaseToWords, UpperCasesTheFirstLetterAndSplitsBeforeCapitals) {
     EXPECT_EQ(camelCaseToWords("headSize"), "Head Size");
     EXPECT_EQ(camelCaseToWords("lowCheekPronounced"), "Low Cheek Pronounced");
