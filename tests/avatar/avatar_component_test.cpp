@@ -210,6 +210,23 @@ TEST_F(AvatarComponentTest, AnAvatarDressedByOverrideKeepsItsSlotsThroughABuild)
     EXPECT_THROW(libraries.instantiateSlot("Cape"), ResourceNotFoundError);
 }
 
+TEST_F(AvatarComponentTest, ACopyOfABuiltAvatarBuildsOnItsOwnBones) {
+    AvatarComponent& original = addAvatar();
+    frame();
+    SceneObject& copy = world.instantiate(original.sceneObject());
+    auto* avatar = copy.getComponent<AvatarComponent>();
+    EXPECT_FALSE(avatar->isBuilt());
+    avatar->queueDna({{"headSize", 1.0f}}, false);
+    frame();
+    ASSERT_TRUE(avatar->isBuilt());
+    EXPECT_EQ(&avatar->data()->sceneObject(), &copy);
+    Transform* head = avatar->data()->skeleton->boneTransform(nameHash("Head"));
+    EXPECT_TRUE(head->isChildOf(copy.transform()));
+    EXPECT_EQ(copy.transform().childCount(), 1);
+    EXPECT_FLOAT_EQ(head->localScale().x, 2.0f);
+    EXPECT_FLOAT_EQ(original.data()->skeleton->boneTransform(nameHash("Head"))->localScale().x, 1.0f);
+}
+
 TEST(CamelCaseToWords, UpperCasesTheFirstLetterAndSplitsBeforeCapitals) {
     EXPECT_EQ(camelCaseToWords("headSize"), "Head Size");
     EXPECT_EQ(camelCaseToWords("lowCheekPronounced"), "Low Cheek Pronounced");
