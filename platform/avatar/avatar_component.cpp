@@ -138,8 +138,14 @@ const OverlayColor* AvatarComponent::getColor(std::string_view name) const {
     return nullptr;
 }
 
+OverlayColor* AvatarComponent::findColor(std::string_view name) {
+    for (OverlayColor& c : colors_)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
 void AvatarComponent::setColor(std::string_view name, Color albedo, Color metallic, float gloss, bool updateTexture) {
-    OverlayColor* color = const_cast<OverlayColor*>(getColor(name));
+    OverlayColor* color = findColor(name);
     if (!color) color = &colors_.emplace_back(std::string(name), 3);
     if (color->channelCount() < 3) color->setChannelCount(3);
     color->channelMask[0] = albedo;
@@ -150,7 +156,7 @@ void AvatarComponent::setColor(std::string_view name, Color albedo, Color metall
 void AvatarComponent::setColor(std::string_view name, const OverlayColor& color, bool updateTexture) {
     OverlayColor copy = color;
     copy.name = std::string(name);
-    if (auto* held = const_cast<OverlayColor*>(getColor(name)))
+    if (auto* held = findColor(name))
         *held = std::move(copy);
     else
         colors_.push_back(std::move(copy));
@@ -159,7 +165,7 @@ void AvatarComponent::setColor(std::string_view name, const OverlayColor& color,
 
 OverlayColor& AvatarComponent::resetColor(std::string_view name, int count) {
     OverlayColor fresh(std::string(name), count);
-    if (auto* held = const_cast<OverlayColor*>(getColor(name))) return *held = std::move(fresh);
+    if (auto* held = findColor(name)) return *held = std::move(fresh);
     return colors_.emplace_back(std::move(fresh));
 }
 

@@ -161,6 +161,7 @@ protected:
     void onAfterStart() override;
 
 private:
+    OverlayColor* findColor(std::string_view name);
     void buildSkeleton(AvatarData& data, const Race& race);
     void addSlotBones(AvatarData& data);
     void fillDna(AvatarRecipe& recipe, const Race& race, bool keepValues, bool restoreDna);
