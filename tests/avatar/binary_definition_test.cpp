@@ -268,7 +268,7 @@ TEST(BinaryForm, RejectsDamagedAndHostileStreamsWithTheirOffset) {
     std::vector<uint8_t> example = vectorBytes("worked-example.bin");
     auto patched = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
         std::vector<uint8_t> copy = example;
-        std::copy(bytes.begin(), bytes.end(), copy.begin() + std::ptrdiff_t(offset));
+        for (uint8_t b : bytes) copy.at(offset++) = b;
         return copy;
     };
     std::vector<uint8_t> trailing = example;
