@@ -64,7 +64,7 @@ void CraftTopButton::NormalizeButton() {
 // --- WeaponSelectionAnim ----------------------------------------------------------------------
 
 void WeaponSelectionAnim::onStart() {
-    nextButton = hud::entryAt(weaponButtons, nextButtonIndex, "weaponButtons");
+    nextButton = entryAt(weaponButtons, nextButtonIndex, "weaponButtons");
     nextButtonAnimator = hud::animatorOn(*nextButton);
     nextButtonAnimator->play("WS Fade-in");
 }
@@ -76,9 +76,9 @@ void WeaponSelectionAnim::onUpdate() {
         if (input.keyDown(kKeyOne + i)) selected = i;
     if (selected < 0) return;
 
-    currentButton = hud::entryAt(weaponButtons, currentButtonIndex, "weaponButtons");
+    currentButton = entryAt(weaponButtons, currentButtonIndex, "weaponButtons");
     nextButtonIndex = selected;
-    nextButton = hud::entryAt(weaponButtons, selected, "weaponButtons");
+    nextButton = entryAt(weaponButtons, selected, "weaponButtons");
     currentButtonAnimator = hud::animatorOn(*currentButton);
     currentButtonAnimator->play("WS Fade-out");
     nextButtonAnimator = hud::animatorOn(*nextButton);

@@ -9,7 +9,6 @@ namespace kelo {
 
 using hud::animatorOn;
 using hud::canvasGroupOn;
-using hud::entryAt;
 
 using hud::toggleState;
 

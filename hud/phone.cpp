@@ -55,14 +55,14 @@ void WallpaperChooser::onStart() {
     const int stored = Settings::getInt(kWallpaperSetting);
     // Looked up first, so an index outside the list leaves the shown wallpaper and its index as
     // they were.
-    const SpriteRef& sprite = hud::entryAt(ImageList, stored, "ImageList");
+    const SpriteRef& sprite = entryAt(ImageList, stored, "ImageList");
     currentImageIndex = stored;
     currentSprite = sprite;
     wallpaperObject->setSprite(currentSprite);
 }
 
 void WallpaperChooser::setWallpaper(int WallpaperIndex) {
-    const SpriteRef& sprite = hud::entryAt(ImageList, WallpaperIndex, "ImageList");
+    const SpriteRef& sprite = entryAt(ImageList, WallpaperIndex, "ImageList");
     currentImageIndex = WallpaperIndex;
     currentSprite = sprite;
     wallpaperObject->setSprite(currentSprite);
