@@ -30,6 +30,13 @@ OrderedJson colorJson(const SharedColorDef& color) {
     return OrderedJson{{"name", color.name}, {"count", color.count}, {"channels", std::move(channels)}};
 }
 
+// The library's message without its own tag ("[json.exception.parse_error.101] ").
+std::string libraryDetail(const Json::exception& e) {
+    std::string_view detail = e.what();
+    if (size_t tagEnd = detail.find("] "); tagEnd != std::string_view::npos) detail.remove_prefix(tagEnd + 2);
+    return std::string(detail);
+}
+
 // Walks a parsed document, keeping the member path of the value being read for error messages.
 class JsonRecordReader {
 public:
@@ -162,10 +169,10 @@ AvatarDefinition definitionFromJson(std::string_view text) {
     try {
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        // what() starts with the library's own tag "[json.exception.parse_error.101] ".
-        std::string_view detail = e.what();
-        if (size_t tagEnd = detail.find("] "); tagEnd != std::string_view::npos) detail.remove_prefix(tagEnd + 2);
-        throw RecordFormatError(kForm, "byte " + std::to_string(e.byte), "malformed JSON: " + std::string(detail));
+        throw RecordFormatError(kForm, "byte " + std::to_string(e.byte), "malformed JSON: " + libraryDetail(e));
+    } catch (const Json::exception& e) {
+        // A number beyond the range of a double ("1e400") is refused without its offset.
+        throw RecordFormatError(kForm, "the top level", "malformed JSON: " + libraryDetail(e));
     }
     return JsonRecordReader().read(root);
 }
