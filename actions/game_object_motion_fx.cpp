@@ -147,7 +147,10 @@ void GameObjectMotionFx::waveStep() {
 
     Vector3 p = objTransform->localPosition();
     Vector3 goal = startPos + direction * d;
-    objTransform->setPosition(p + (goal - p) * k);
+    // A parameter that is NaN or infinite (a graph variable after a division by zero) would leave
+    // the object at a position that no later step can ease back from: skip the move instead.
+    const Vector3 next = p + (goal - p) * k;
+    if (isFinite(next)) objTransform->setPosition(next);
 
     shakeTime.setValue(shakeTime.value() - dt);
 }

@@ -73,6 +73,9 @@ bool LookAt2::UpdateLookAtPosition() {
         lookAtPos = targetPosition.value();
 
     upVectorValue = upVector.isNone() ? Vector3::up() : upVector.value();
+    // A point or up that is NaN or infinite gives no direction to turn to; turning by it would
+    // leave a rotation that every later turn about the local up axis keeps.
+    if (!isFinite(lookAtPos) || !isFinite(upVectorValue)) return false;
 
     if (!keepVertical.value()) return true;
 

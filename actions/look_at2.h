@@ -36,7 +36,8 @@ public:
     void onAfterAnimation() override;
 
     // Fills go, goTarget, lookAtPos and upVectorValue; true when there is an object to turn and a
-    // target. With both keepVertical and constraintLocally on it also makes the turn.
+    // target (a target point or up vector that is NaN or infinite counts as none). With both
+    // keepVertical and constraintLocally on it also makes the turn.
     bool UpdateLookAtPosition();
 
 private:

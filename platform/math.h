@@ -84,6 +84,8 @@ inline Vector3 scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z *
 inline Vector3 divide(Vector3 a, Vector3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
 inline float distance(Vector3 a, Vector3 b) { return (a - b).length(); }
 inline Vector3 lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * clamp01(t); }
+// True when no component is NaN or infinite.
+inline bool isFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // The engine's tolerant equality: squared length of the difference below kEqualityTolerance.
 inline bool approximatelyEqual(Vector3 a, Vector3 b) { return (a - b).sqrLength() < kEqualityTolerance; }
 // Same direction, at most maxLength long.
@@ -195,8 +197,10 @@ struct Color32 {
     friend constexpr bool operator==(Color32, Color32) = default;
 };
 
-// Each channel clamped to 0..1, times 255 in single precision, rounded half to even.
+// Each channel clamped to 0..1, times 255 in single precision, rounded half to even. NaN gives
+// 0 (a cast of NaN to a byte has no defined value).
 inline uint8_t toByte(float channel) {
+    if (std::isnan(channel)) return 0;
     return uint8_t(roundHalfToEven(double(clamp01(channel) * 255.0f)));
 }
 inline Color32 toColor32(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
