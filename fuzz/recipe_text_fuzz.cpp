@@ -1,0 +1,30 @@
+// The avatar package's recipe text, loaded onto a built avatar. Any text either loads or fails
+// with RecipeTextError; once loaded, the recipe text the avatar gives back loads again to the
+// same avatar (the text is stable), and the avatar still builds.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/avatar_scene.h"
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kelo;
+    fuzz::AvatarScene scene;
+    try {
+        scene.avatar->loadFromRecipeText(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const RecipeTextError&) {
+        return 0;
+    }
+    scene.frame();
+    const std::string text = scene.avatar->currentRecipeText();
+    try {
+        scene.avatar->loadFromRecipeText(text);
+    } catch (const RecipeTextError& e) {
+        fuzz::require(false, "the avatar's own recipe text does not load", std::string(e.what()) + "\n" + text);
+    }
+    scene.frame();
+    fuzz::require(scene.avatar->currentRecipeText() == text, "reloading the avatar's recipe text changes it", text);
+    return 0;
+}
