@@ -17,6 +17,9 @@ World::World() = default;
 
 World::~World() {
     destroying_ = true;
+    // A suspended routine's frame may still touch its component's fields as it unwinds.
+    for (Component* c : components_)
+        if (c) c->routines_.clear();
     components_.clear();
     roots_.clear();
     owned_.clear();
