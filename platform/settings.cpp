@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -39,7 +40,18 @@ std::map<std::string, int, std::less<>> readFile(const std::filesystem::path& fi
         Log::warning("No stored settings at " + file.string() + "; starting with none.");
         return values;
     }
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    // Something that opens but cannot be read (a folder in the file's place, a disk error) is
+    // as damaged as bad text.
+    std::string text;
+    bool readable = true;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        readable = !in.bad();
+    } catch (const std::ios_base::failure&) {
+        readable = false;
+    }
+    nlohmann::json json = nlohmann::json(nlohmann::json::value_t::discarded);
+    if (readable) json = nlohmann::json::parse(text, nullptr, false);
     bool damaged = json.is_discarded() || !json.is_object();
     if (!damaged) {
         for (const auto& [key, value] : json.items()) {

@@ -1,0 +1,168 @@
+// Stored settings under faults: a write killed at any moment, a write that cannot complete, and
+// files damaged in every way a crash or a disk can leave them. None of them may lose the values
+// written before, and none may crash the game.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace kelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeys = 400;  // enough keys that one write takes a while
+
+class SettingsFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("KELO_TEST_TMP");
+        dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
+              ("settings-fault-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Log::clear();
+    }
+    void TearDown() override {
+        Settings::close();
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    fs::path file() const { return dir / "player.settings.json"; }
+
+    // Stores Key0 … Key<kKeys-1> = value and Wallpaper = wallpaper.
+    void storeAll(int value, int wallpaper) {
+        for (int k = 0; k < kKeys; ++k) Settings::setInt("Key" + std::to_string(k), value);
+        Settings::setInt("Wallpaper", wallpaper);
+    }
+
+    // Reopens the file as a new run of the game would.
+    void restart() {
+        Settings::close();
+        Log::clear();
+        Settings::open(dir, "player");
+    }
+
+    bool warned() const {
+        for (const LogLine& line : Log::lines()) {
+            if (line.level == LogLevel::Warning) return true;
+        }
+        return false;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(SettingsFaultTest, AWriteKilledAtAnyMomentLeavesTheLastCompleteFile) {
+    Settings::open(dir, "player");
+    storeAll(7, 0);
+    std::mt19937 rng(12345);
+    for (int round = 1; round <= 40; ++round) {
+        SCOPED_TRACE(round);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The game, writing the wallpaper over and over until the process dies.
+            for (int wallpaper = 1;; ++wallpaper) Settings::setInt("Wallpaper", wallpaper);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        restart();
+        EXPECT_FALSE(warned()) << "the file reads whole";
+        EXPECT_GE(Settings::getInt("Wallpaper", -1), 0);
+        for (int k = 0; k < kKeys; k += 37) EXPECT_EQ(Settings::getInt("Key" + std::to_string(k), -1), 7);
+    }
+}
+
+TEST_F(SettingsFaultTest, AWriteThatCannotCompleteKeepsThePreviousFile) {
+    Settings::open(dir, "player");
+    Settings::setInt("Wallpaper", 2);
+    // Something in the way of the temporary file: the write cannot even start.
+    fs::create_directory(dir / "player.settings.json.tmp");
+    Log::clear();
+    Settings::setInt("Wallpaper", 5);
+    EXPECT_EQ(Settings::getInt("Wallpaper"), 5) << "the value stays in memory";
+    ASSERT_EQ(Log::lines().size(), 1u);
+    EXPECT_EQ(Log::lines()[0].level, LogLevel::Error);
+    fs::remove(dir / "player.settings.json.tmp");
+
+    // A directory that cannot be written at all.
+    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (access(dir.c_str(), W_OK) != 0) {  // a root test run can write anyway
+        Settings::setInt("Wallpaper", 6);
+        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_TRUE(fs::is_empty(dir) || fs::directory_iterator(dir)->path() == file()) << "no temporary file is left";
+    }
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+
+    restart();
+    EXPECT_EQ(Settings::getInt("Wallpaper"), 2);
+}
+
+TEST_F(SettingsFaultTest, ALeftoverTemporaryFileFromACrashIsIgnoredAndReplaced) {
+    Settings::open(dir, "player");
+    Settings::setInt("Wallpaper", 3);
+    std::ofstream(dir / "player.settings.json.tmp") << "{\"Wallpaper\": 9";  // cut off by the crash
+
+    restart();
+    EXPECT_EQ(Settings::getInt("Wallpaper"), 3);
+    EXPECT_FALSE(warned());
+    Settings::setInt("Wallpaper", 4);
+    restart();
+    EXPECT_EQ(Settings::getInt("Wallpaper"), 4);
+    EXPECT_FALSE(fs::exists(dir / "player.settings.json.tmp"));
+}
+
+TEST_F(SettingsFaultTest, EveryCutOrDamagedFileReadsAsAbsentWithAWarning) {
+    Settings::open(dir, "player");
+    storeAll(1, 2);
+    std::ifstream in(file(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    auto readsAsAbsent = [&](const std::string& bytes, const std::string& what) {
+        SCOPED_TRACE(what);
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+        restart();
+        EXPECT_TRUE(warned());
+        EXPECT_FALSE(Settings::hasKey("Wallpaper"));
+        EXPECT_FALSE(Settings::hasKey("Key0"));
+    };
+    // Every cut that leaves the object unclosed (the writer ends the file with "}\n").
+    for (size_t length = 0; length + 2 < whole.size(); length += 97) {
+        readsAsAbsent(whole.substr(0, length), "cut after " + std::to_string(length) + " bytes");
+    }
+    readsAsAbsent(std::string(64, '\0'), "zeroed blocks");
+    readsAsAbsent("\xFF\xFE{\0\"\0", "UTF-16 text");
+    readsAsAbsent("{\"Wallpaper\": 1e999}", "a number beyond any float");
+    readsAsAbsent("{\"Wallpaper\": 2.5}", "a fraction");
+    readsAsAbsent("{\"Wallpaper\": null}", "null");
+    readsAsAbsent(std::string(100000, '[') , "deep nesting");
+
+    fs::remove(file());
+    fs::create_directory(file());
+    restart();
+    EXPECT_TRUE(warned()) << "a directory in place of the file";
+    EXPECT_FALSE(Settings::hasKey("Wallpaper"));
+}
+
+}  // namespace
+}  // namespace kelo
