@@ -140,6 +140,8 @@ void readOverlay(const Entry& e, Staging& staging) {
     overlay->overlayName = e.json->at("overlayName").get<std::string>();
     overlay->name = e.json->value("name", overlay->overlayName);
     overlay->channelCount = e.json->value("channels", 3);
+    if (overlay->channelCount < 0 || overlay->channelCount > OverlayColor::kMaxChannels)
+        e.place.fail("an overlay has 0 to " + std::to_string(OverlayColor::kMaxChannels) + " channels");
     if (e.json->contains("color")) overlay->color = color(e.json->at("color"), e.place);
     staging.stage<OverlayAsset>(overlay, overlay->overlayName, e.place);
 }
@@ -255,7 +257,8 @@ void loadAssets(const std::vector<AssetDocument>& documents, AssetIndex& index) 
     for (const AssetDocument& doc : documents) {
         try {
             parsed.push_back(Json::parse(doc.text));
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
+            // parse_error, and out_of_range for a number beyond the range of a double
             throw AssetLoadError(doc.fileName + ": not valid JSON: " + e.what());
         }
         const Json& root = parsed.back();

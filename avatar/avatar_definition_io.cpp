@@ -44,6 +44,11 @@ void loadDefinition(AvatarComponent& avatar, const AvatarDefinition& record, boo
 
     if (record.Colors) {
         for (const SharedColorDef& shared : *record.Colors) {
+            if (shared.count > OverlayColor::kMaxChannels) {
+                Log::warning("Avatar definition: colour " + shared.name + " has " + std::to_string(shared.count) +
+                             " channels, more than a colour can have");
+                continue;
+            }
             OverlayColor& color = avatar.resetColor(shared.name, shared.count);
             for (const ColorDef& channel : shared.channels) {
                 if (channel.chan < 0 || channel.chan >= color.channelCount()) {

@@ -23,7 +23,8 @@ std::string definitionText(const AvatarComponent& avatar, bool skipDefaults);
 // - the race is set by name; an absent or empty name leaves it unchanged (an unknown one throws
 //   ResourceNotFoundError before anything changes);
 // - each listed shared colour gets `count` default channels, then the listed channels (a channel
-//   index outside 0 … count − 1 is skipped with a warning);
+//   index outside 0 … count − 1 is skipped with a warning; a colour whose count is beyond
+//   OverlayColor::kMaxChannels is skipped with a warning);
 // - the worn wardrobe is replaced by the named recipes, looked up through the current asset
 //   context (names it does not know are skipped with a warning; an absent list leaves the
 //   wardrobe as it is); with loadDefaultWardrobe the avatar's preload items go on first;

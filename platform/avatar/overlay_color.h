@@ -13,6 +13,9 @@ namespace kelo {
 struct OverlayColor {
     // The additive colour of a channel that adds nothing.
     static constexpr Color kEmptyAdditive = Color::clear();
+    // The most channels a shared colour may have. Real colours have one to four; records and
+    // asset files that ask for more are refused, so a few bytes cannot claim gigabytes.
+    static constexpr int kMaxChannels = 64;
 
     std::string name;
     std::vector<Color> channelMask;      // one tint per channel; opaque white by default

@@ -1,0 +1,43 @@
+// Saved avatar texts that ask the avatar for more than a colour can hold. Applying one skips the
+// colour with a warning instead of asking the heap for what the text declares.
+
+#include <gtest/gtest.h>
+
+#include "allocation_watch.h"
+#include "avatar/avatar_definition_io.h"
+#include "avatar_scene.h"
+
+namespace kelo {
+namespace {
+
+class HostileDefinitionLoad : public testing::AvatarScene {};
+
+TEST_F(HostileDefinitionLoad, AColourCountBeyondAnyColourIsSkippedWithoutAllocatingForIt) {
+    AvatarComponent& avatar = addAvatar();
+    frame();
+    const char* const texts[] = {
+        "AA*\nR:HumanFemale\nC:Skin,2147483647=0,FFFFFFFF;\nC:Hair,2=1,FF402010;\n",
+        R"({"RaceName":"HumanFemale","Colors":[{"name":"Skin","count":65,"channels":[]},)"
+        R"({"name":"Hair","count":2,"channels":[{"chan":1,"mCol":4282392592,"aCol":0}]}]})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Log::clear();
+        size_t largest = 0;
+        {
+            testing::AllocationWatch watch;
+            loadDefinitionFromText(avatar, text);
+            largest = watch.largest();
+        }
+        EXPECT_LT(largest, 64u * 1024) << "bytes asked for at once";
+        EXPECT_EQ(avatar.getColor("Skin"), nullptr);
+        EXPECT_TRUE(Log::contains(LogLevel::Warning, "Avatar definition: colour Skin has " +
+                                                         std::string(text[0] == 'A' ? "2147483647" : "65") +
+                                                         " channels, more than a colour can have"));
+        ASSERT_NE(avatar.getColor("Hair"), nullptr) << "the other colours are applied";
+        EXPECT_EQ(avatar.getColor("Hair")->channelCount(), 2);
+    }
+}
+
+}  // namespace
+}  // namespace kelo
