@@ -41,7 +41,7 @@ TEST(SeparatorRoundTrip, OnlyASeparatorOfOneRepeatedCharacterReadsBack) {
     const std::string words = record.ToCompressedString("<>");
     const AvatarDefinition read = AvatarDefinition::FromCompressedString(words, '<');
     EXPECT_NE(read, samples::compressedTextImage(record)) << "each section now starts with '>' and is skipped";
-    EXPECT_EQ(read.RaceName, "");
+    EXPECT_FALSE(read.RaceName) << "no section is recognised";
 }
 
 }  // namespace
