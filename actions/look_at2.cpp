@@ -82,9 +82,12 @@ bool LookAt2::UpdateLookAtPosition() {
     Transform& turned = go->transform();
     if (constraintLocally.value()) {
         upVectorValue = turned.transformDirection(upVectorValue);
-        Vector3 forward = projectOnPlane(lookAtPos - turned.position(), upVectorValue);
+        // Directions, not lengths: a target or up so far out that its length overflows has no
+        // direction and must not turn the object to a rotation that later turns keep.
+        const Vector3 up = upVectorValue.normalized();
+        const Vector3 forward = projectOnPlane(lookAtPos - turned.position(), up).normalized();
         // A target straight along the up axis (or a zero up) gives no facing: keep the current one.
-        if (cross(forward, upVectorValue).sqrLength() > 1e-12f) turned.setRotation(Quaternion::lookRotation(forward, upVectorValue));
+        if (cross(forward, up).sqrLength() > 1e-12f) turned.setRotation(Quaternion::lookRotation(forward, up));
     } else {
         lookAtPos.y = turned.position().y;
     }

@@ -27,7 +27,7 @@ struct BadValue {
     const char* name;
     float value;
 };
-const BadValue kBadValues[] = {{"NaN", kNaN}, {"infinity", kInf}, {"minus infinity", -kInf}};
+const BadValue kBadValues[] = {{"NaN", kNaN}, {"infinity", kInf}, {"minus infinity", -kInf}, {"huge", 1e30f}, {"minus huge", -3e38f}};
 
 class MotionFxWithBadParameters : public ::testing::Test {
 protected:
