@@ -13,6 +13,7 @@
 #include "avatar/binary_definition.h"
 #include "avatar/definition_json.h"
 #include "avatar/example_definition.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
@@ -38,15 +39,6 @@ std::string vector(const std::string& name) { return readFile(fs::path(KELO_VECT
 
 class KeloCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("KELO_TEST_TMP");
-        fs::path base = root ? fs::path(root) : fs::temp_directory_path();
-        fs::create_directories(base);
-        std::string pattern = (base / "kelo-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs kelo with the arguments (already shell-quoted where needed) and the given input.
     Outcome run(const std::string& args, std::string_view input = {}) {
@@ -63,7 +55,8 @@ protected:
 
     std::string path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
 
-    fs::path dir_;
+    ScratchDir scratch_{"kelo-cli"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 // A failure: its status, one line on standard error naming the fault, nothing on standard output.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
@@ -95,9 +96,8 @@ TEST(KeloDna, RefusesUnknownNamesListingTheValidOnes) {
 
 TEST(KeloDna, ReadsThePlayersOwnAssetFolder) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(std::getenv("KELO_TEST_TMP") ? std::getenv("KELO_TEST_TMP") : "/tmp") / "kelo-dna-assets";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    ScratchDir scratch("kelo-dna-assets");
+    const fs::path& folder = scratch.path();
     for (const auto& entry : fs::directory_iterator(fs::path(KELO_SOURCE_DIR) / "assets"))
         if (entry.path().extension() == ".json") fs::copy_file(entry.path(), folder / entry.path().filename());
     std::ofstream(folder / "tall.json") << R"({"races": [{"raceName": "Giant", "rig": "HumanRig",

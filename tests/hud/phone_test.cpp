@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kelo::test {
 namespace {
@@ -192,16 +193,10 @@ class WallpaperTest : public HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
-        const char* tmp = std::getenv("KELO_TEST_TMP");
-        dir = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "hud-wallpaper";
-        std::filesystem::remove_all(dir);
-        Settings::open(dir, "player");
+        Settings::open(dir.path(), "player");
         for (const char* name : {"city", "forest", "sea"}) sprites.push_back(std::make_shared<Sprite>(Sprite{name}));
     }
-    void TearDown() override {
-        Settings::close();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { Settings::close(); }
     template <class T>
     T& chooser(const std::string& name) {
         auto& c = world.createObject<RectTransform>(name).addComponent<T>();
@@ -209,7 +204,7 @@ protected:
         c.ImageList = sprites;
         return c;
     }
-    std::filesystem::path dir;
+    ScratchDir dir{"hud-wallpaper"};
     std::vector<SpriteRef> sprites;
 };
 
@@ -230,7 +225,7 @@ TEST_F(WallpaperTest, ChoiceIsStoredAndShownAfterARestart) {
     EXPECT_EQ(other.wallpaperObject->sprite(), sprites[0]);  // shows it only after it starts again
 
     Settings::close();
-    Settings::open(dir, "player");
+    Settings::open(dir.path(), "player");
     auto& later = chooser<Wallpaper>("Next run");
     world.step(0.1f);
     EXPECT_EQ(later.wallpaperObject->sprite(), sprites[2]);
