@@ -25,19 +25,8 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-}  // namespace
-
-bool registerCommandGroup(const char* name, CommandGroup group) {
-    groups()[name] = group;
-    return true;
-}
-
-int runCommandLine(int argc, const char* const* argv, Io io) {
-    CLI::App app("kelo runs the game's own code headless: avatar records, body shape, crowds, demo.", "kelo");
-    app.require_subcommand(0, 1);
-    app.add_flag_callback("-v,--verbose", [] { Log::setEcho(true); }, "Echo the engine's log to standard error");
-    for (const auto& [name, group] : groups()) group(app, io);
-
+// Parses and runs the command; its exit status.
+int parseAndRun(CLI::App& app, int argc, const char* const* argv, Io io) {
     try {
         app.parse(argc, argv);
         if (app.get_subcommands().empty()) io.out << app.help();
@@ -61,6 +50,29 @@ int runCommandLine(int argc, const char* const* argv, Io io) {
         io.err << "kelo: " << oneLine(e.what()) << "\n";
         return kExitInvalidInput;
     }
+}
+
+}  // namespace
+
+bool registerCommandGroup(const char* name, CommandGroup group) {
+    groups()[name] = group;
+    return true;
+}
+
+int runCommandLine(int argc, const char* const* argv, Io io) {
+    CLI::App app("kelo runs the game's own code headless: avatar records, body shape, crowds, demo.", "kelo");
+    app.require_subcommand(0, 1);
+    app.add_flag_callback("-v,--verbose", [] { Log::setEcho(true); }, "Echo the engine's log to standard error");
+    for (const auto& [name, group] : groups()) group(app, io);
+
+    int status = parseAndRun(app, argc, argv, io);
+    // Bytes that standard output refused are lost: that is a failure, whatever the command did.
+    io.out.flush();
+    if (!io.out) {
+        io.err << "kelo: cannot write to standard output\n";
+        return kExitUsage;
+    }
+    return status;
 }
 
 }  // namespace kelo::cli

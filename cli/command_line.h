@@ -47,7 +47,8 @@ using CommandGroup = void (*)(CLI::App& app, Io& io);
 bool registerCommandGroup(const char* name, CommandGroup group);
 
 // Parses and runs one command line. Help goes to `out` (exit 0); any failure is one line on
-// `err` beginning with "kelo: ", with exit status 1 or 2.
+// `err` beginning with "kelo: ", with exit status 1 or 2. An `out` that refuses the bytes is a
+// failure too ("kelo: cannot write to standard output", exit 2).
 int runCommandLine(int argc, const char* const* argv, Io io);
 
 }  // namespace kelo::cli
