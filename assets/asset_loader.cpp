@@ -139,9 +139,13 @@ void readOverlay(const Entry& e, Staging& staging) {
     auto overlay = std::make_shared<OverlayAsset>();
     overlay->overlayName = e.json->at("overlayName").get<std::string>();
     overlay->name = e.json->value("name", overlay->overlayName);
-    overlay->channelCount = e.json->value("channels", 3);
-    if (overlay->channelCount < 0 || overlay->channelCount > OverlayColor::kMaxChannels)
-        e.place.fail("an overlay has 0 to " + std::to_string(OverlayColor::kMaxChannels) + " channels");
+    if (e.json->contains("channels")) {
+        // Checked before it becomes an int: 1e10 or 2.5 channels is no count at all.
+        const Json& channels = e.json->at("channels");
+        if (!channels.is_number_integer() || channels.get<int64_t>() < 0 || channels.get<int64_t>() > OverlayColor::kMaxChannels)
+            e.place.fail("an overlay has 0 to " + std::to_string(OverlayColor::kMaxChannels) + " channels");
+        overlay->channelCount = int(channels.get<int64_t>());
+    }
     if (e.json->contains("color")) overlay->color = color(e.json->at("color"), e.place);
     staging.stage<OverlayAsset>(overlay, overlay->overlayName, e.place);
 }

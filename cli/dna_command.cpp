@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <memory>
@@ -56,7 +57,8 @@ std::vector<DnaValue> parseSets(const std::vector<std::string>& sets, const DnaB
         if (block.indexOf(name) < 0) throw UsageError("unknown DNA name \"" + name + "\"; valid names: " + joined(valid));
         float value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        // NaN and infinity parse, but are no DNA value: the bones and measures would print as null.
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
             throw UsageError("--set " + name + ": \"" + text + "\" is not a number");
         values.push_back({name, value});
     }

@@ -1,6 +1,7 @@
 #include "platform/avatar/avatar_component.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -50,9 +51,18 @@ void setDnaValue(AvatarRecipe& recipe, std::string_view name, float value) {
 
 nlohmann::json colorJson(Color c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
 
+// A number of the text as a float; one beyond the float range (1e300) would come back as
+// infinity, which no recipe text can hold, so the avatar could not be saved and loaded again.
+float finiteFloat(const nlohmann::json& j, const char* what) {
+    const float value = j.get<float>();
+    if (!std::isfinite(value)) throw RecipeTextError(std::string("Recipe text: ") + what + " must be a number within the float range.");
+    return value;
+}
+
 Color colorFrom(const nlohmann::json& j) {
     if (!j.is_array() || j.size() != 4) throw RecipeTextError("Recipe text: a colour must be four numbers.");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    return {finiteFloat(j[0], "a colour"), finiteFloat(j[1], "a colour"), finiteFloat(j[2], "a colour"),
+            finiteFloat(j[3], "a colour")};
 }
 
 }  // namespace
@@ -441,10 +451,10 @@ void AvatarComponent::loadFromRecipeText(std::string_view text, RecipeLoadOption
         if (options.dna && j.contains("dna")) {
             const auto& entries = j["dna"];
             if (entries.is_object()) {
-                for (const auto& [name, value] : entries.items()) dna.push_back({name, value.get<float>()});
+                for (const auto& [name, value] : entries.items()) dna.push_back({name, finiteFloat(value, "a DNA value")});
             } else {
                 for (const auto& entry : entries)
-                    dna.push_back({entry.at("name").get<std::string>(), entry.at("value").get<float>()});
+                    dna.push_back({entry.at("name").get<std::string>(), finiteFloat(entry.at("value"), "a DNA value")});
             }
             hasDna = true;
         }

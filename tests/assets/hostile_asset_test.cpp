@@ -28,6 +28,10 @@ TEST(HostileAssets, RefusedWithTheFileAndEntryBeforeAnythingIsAdded) {
          "player.json: overlays 'Huge': an overlay has 0 to 64 channels"},
         {"overlay with negative channels", R"({"overlays": [{"overlayName": "Less", "channels": -1}]})",
          "player.json: overlays 'Less': an overlay has 0 to 64 channels"},
+        {"overlay with 1e10 channels", R"({"overlays": [{"overlayName": "Float", "channels": 1e10}]})",
+         "player.json: overlays 'Float': an overlay has 0 to 64 channels"},
+        {"overlay with 2.5 channels", R"({"overlays": [{"overlayName": "Half", "channels": 2.5}]})",
+         "player.json: overlays 'Half': an overlay has 0 to 64 channels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

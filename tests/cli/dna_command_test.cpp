@@ -82,6 +82,8 @@ TEST(KeloDna, RefusesUnknownNamesListingTheValidOnes) {
         {"DNA name", {"--set", "nose=1"}, "kelo: unknown DNA name \"nose\"; valid names: height, headSize"},
         {"no value", {"--set", "nose"}, "kelo: --set takes NAME=VALUE"},
         {"bad value", {"--set", "headSize=big"}, "kelo: --set headSize: \"big\" is not a number"},
+        {"NaN", {"--set", "headSize=nan"}, "kelo: --set headSize: \"nan\" is not a number"},
+        {"infinity", {"--set", "height=-inf"}, "kelo: --set height: \"-inf\" is not a number"},
         {"missing folder", {"--assets", "/no/such/folder"}, "kelo: cannot open the asset folder /no/such/folder"},
     };
     for (const Case& c : cases) {
