@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
@@ -20,23 +23,12 @@ namespace fs = std::filesystem;
 class KeloOutputFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* root = std::getenv("KELO_TEST_TMP");
-        fs::path base = root ? fs::path(root) : fs::temp_directory_path();
-        fs::create_directories(base);
-        std::string pattern = (base / "kelo-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         // A record of some 5 kB: far more than one block of the file-size limit below.
         std::string json = R"({"RaceName":"HumanFemale","Wardrobe":[)";
         for (int i = 0; i < 400; ++i) json += (i ? ",\"Shirt" : "\"Shirt") + std::to_string(i) + "\"";
         write(dir / "big.json", json + "]}");
         write(dir / "keep.txt", "precious");
     }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -46,7 +38,7 @@ protected:
     // keeps standard error.
     int run(std::string line) {
         line.replace(line.find("KELO"), 4, std::string("'") + KELO_BINARY + "'");
-        int raw = std::system(("cd '" + dir.string() + "' && (" + line + ") 2> stderr").c_str());
+        int raw = std::system(("cd '" + dir.path().string() + "' && (" + line + ") 2> stderr").c_str());
         err = read(dir / "stderr");
         fs::remove(dir / "stderr");
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -54,12 +46,12 @@ protected:
     // The folder holds exactly big.json and keep.txt.
     void expectNothingLeftBehind() {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"big.json", "keep.txt"}));
     }
 
-    fs::path dir;
+    ScratchDir dir{"kelo-output"};
     std::string err;
 };
 

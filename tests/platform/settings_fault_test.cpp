@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,6 +17,7 @@
 
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
@@ -28,21 +28,11 @@ constexpr int kKeys = 400;  // enough keys that one write takes a while
 
 class SettingsFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("KELO_TEST_TMP");
-        dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-              ("settings-fault-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        Log::clear();
-    }
-    void TearDown() override {
-        Settings::close();
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
+    void SetUp() override { Log::clear(); }
+    void TearDown() override { Settings::close(); }
 
     fs::path file() const { return dir / "player.settings.json"; }
+    const fs::path& folder() const { return dir.path(); }
 
     // Stores Key0 … Key<kKeys-1> = value and Wallpaper = wallpaper.
     void storeAll(int value, int wallpaper) {
@@ -54,7 +44,7 @@ protected:
     void restart() {
         Settings::close();
         Log::clear();
-        Settings::open(dir, "player");
+        Settings::open(folder(), "player");
     }
 
     bool warned() const {
@@ -64,11 +54,11 @@ protected:
         return false;
     }
 
-    fs::path dir;
+    ScratchDir dir{"settings-fault"};
 };
 
 TEST_F(SettingsFaultTest, AWriteKilledAtAnyMomentLeavesTheLastCompleteFile) {
-    Settings::open(dir, "player");
+    Settings::open(folder(), "player");
     storeAll(7, 0);
     std::mt19937 rng(12345);
     for (int round = 1; round <= 40; ++round) {
@@ -92,7 +82,7 @@ TEST_F(SettingsFaultTest, AWriteKilledAtAnyMomentLeavesTheLastCompleteFile) {
 }
 
 TEST_F(SettingsFaultTest, AWriteThatCannotCompleteKeepsThePreviousFile) {
-    Settings::open(dir, "player");
+    Settings::open(folder(), "player");
     Settings::setInt("Wallpaper", 2);
     // Something in the way of the temporary file: the write cannot even start.
     fs::create_directory(dir / "player.settings.json.tmp");
@@ -104,21 +94,21 @@ TEST_F(SettingsFaultTest, AWriteThatCannotCompleteKeepsThePreviousFile) {
     fs::remove(dir / "player.settings.json.tmp");
 
     // A directory that cannot be written at all.
-    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(folder(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    if (access(dir.c_str(), W_OK) != 0) {  // a root test run can write anyway
+    if (access(folder().c_str(), W_OK) != 0) {  // a root test run can write anyway
         Settings::setInt("Wallpaper", 6);
-        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
-        EXPECT_TRUE(fs::is_empty(dir) || fs::directory_iterator(dir)->path() == file()) << "no temporary file is left";
+        fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_TRUE(fs::is_empty(folder()) || fs::directory_iterator(folder())->path() == file()) << "no temporary file is left";
     }
-    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::add);
 
     restart();
     EXPECT_EQ(Settings::getInt("Wallpaper"), 2);
 }
 
 TEST_F(SettingsFaultTest, ALeftoverTemporaryFileFromACrashIsIgnoredAndReplaced) {
-    Settings::open(dir, "player");
+    Settings::open(folder(), "player");
     Settings::setInt("Wallpaper", 3);
     std::ofstream(dir / "player.settings.json.tmp") << "{\"Wallpaper\": 9";  // cut off by the crash
 
@@ -132,7 +122,7 @@ TEST_F(SettingsFaultTest, ALeftoverTemporaryFileFromACrashIsIgnoredAndReplaced) 
 }
 
 TEST_F(SettingsFaultTest, EveryCutOrDamagedFileReadsAsAbsentWithAWarning) {
-    Settings::open(dir, "player");
+    Settings::open(folder(), "player");
     storeAll(1, 2);
     std::ifstream in(file(), std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
