@@ -1,0 +1,60 @@
+// Reshaping a body from DNA: one converter run on a built avatar, and a whole DNA-only update of
+// the avatar component (bones back to rest, converter, updated event). Neither may allocate.
+
+#include <benchmark/benchmark.h>
+
+#include "assets/asset_loader.h"
+#include "bench/allocation_counter.h"
+#include "bodyshape/humanoid_dna_converter.h"
+#include "platform/avatar/avatar_component.h"
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+struct BuiltAvatar {
+    World world;
+    AvatarComponent* avatar = nullptr;
+
+    explicit BuiltAvatar(const char* race) {
+        registerHumanoidConverters();
+        loadBuiltInAssets();
+        avatar = &world.createObject("Avatar").addComponent<AvatarComponent>();
+        avatar->racePreset = race;
+        world.step(1.0f / 60);
+    }
+};
+
+void reportAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs/op"] =
+        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FemaleConverter(benchmark::State& state) {
+    BuiltAvatar built("HumanFemale");
+    AvatarData& data = *built.avatar->data();
+    uint64_t before = bench::allocationCount();
+    for (auto _ : state) HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones(data, *data.skeleton);
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_FemaleConverter);
+
+void BM_MaleConverter(benchmark::State& state) {
+    BuiltAvatar built("HumanMale");
+    AvatarData& data = *built.avatar->data();
+    uint64_t before = bench::allocationCount();
+    for (auto _ : state) HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones(data, *data.skeleton);
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_MaleConverter);
+
+void BM_DnaOnlyUpdate(benchmark::State& state) {
+    BuiltAvatar built("HumanFemale");
+    uint64_t before = bench::allocationCount();
+    for (auto _ : state) built.avatar->forceUpdate(true, false, false);
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_DnaOnlyUpdate);
+
+}  // namespace
+}  // namespace kelo
