@@ -1,8 +1,9 @@
-// `kelo avatar convert` end to end, in process. The first byte picks the input and output forms,
-// the rest is the input on standard input. Every run ends with status 0 and output on standard
-// output only, or status 1 and one line on standard error only; what the command writes in the
-// JSON or binary form, or in the text form it was read in, reads back with the same form (names
-// holding another text form's separator cannot be written as that form).
+// `kelo avatar convert` (and `kelo avatar show`) end to end, in process. The first byte picks
+// the input and output forms, or show, and the rest is the input on standard input. Every run
+// ends with status 0 and output on standard output only, or status 1 and one line on standard
+// error only; what the command writes in the JSON or binary form, or in the text form it was
+// read in, reads back with the same form (names holding another text form's separator cannot be
+// written as that form).
 
 #include <array>
 #include <cstdint>
@@ -42,15 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const char* from = kForms[data[0] & 3];
     const char* to = kForms[(data[0] >> 2) & 3];
+    // With bit 4 set, `kelo avatar show` reads the input instead, telling its form by itself.
+    const bool show = (data[0] & 0x10) != 0;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     std::ostringstream out, err;
-    const char* argv[] = {"kelo", "avatar", "convert", "--from", from, "--to", to};
-    int status = kelo::cli::runCommandLine(int(std::size(argv)), argv, {in, out, err});
+    const char* convert[] = {"kelo", "avatar", "convert", "--from", from, "--to", to};
+    const char* showArgs[] = {"kelo", "avatar", "show"};
+    int status = show ? kelo::cli::runCommandLine(int(std::size(showArgs)), showArgs, {in, out, err})
+                      : kelo::cli::runCommandLine(int(std::size(convert)), convert, {in, out, err});
 
     const std::string output = out.str(), error = err.str();
     if (status == kelo::cli::kExitSuccess) {
         kelo::fuzz::require(error.empty(), "a conversion that succeeds writes to standard error", error);
-        if (!textForm(to) || std::string_view(from) == to) readBack(to, output);
+        if (show)
+            kelo::fuzz::require(output.starts_with("Avatar record\n"), "show printed no record", output);
+        else if (!textForm(to) || std::string_view(from) == to)
+            readBack(to, output);
     } else {
         kelo::fuzz::require(status == kelo::cli::kExitInvalidInput, "bad input gives another status than 1", error);
         kelo::fuzz::require(output.empty(), "a failed conversion writes to standard output", output);
