@@ -77,11 +77,16 @@ void GameObjectMotionFx::onAfterAnimation() {
 }
 
 void GameObjectMotionFx::stepBody() {
+    // The object may be destroyed while the effect runs. There is then nothing to move or put
+    // back, but the effect keeps its time, so a state waiting for it still ends when it should.
     if (loop.value() || shakeTime.value() > 0) {
-        waveStep();
+        if (objTransform)
+            waveStep();
+        else
+            shakeTime.setValue(shakeTime.value() - world().time().deltaTime);
         return;
     }
-    objTransform->setPosition(startPos);
+    if (objTransform) objTransform->setPosition(startPos);
     if (exitOnFinish.value())
         sendEvent(exit);
     else

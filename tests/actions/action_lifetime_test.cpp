@@ -1,7 +1,7 @@
 // State-machine actions whose objects go away while their state is active: the object a motion
 // effect moves, the object a look-at turns and its target, a touch action's button and camera,
-// and the graph's own host. A destroyed object turns the action's step into a logged error or a
-// no-op for that frame; under the address sanitizer nothing may touch freed memory.
+// and the graph's own host. A destroyed object makes the action's step a no-op; timed actions
+// still end on time. Under the address sanitizer nothing may touch freed memory.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,25 @@ protected:
     FsmGraph& graph = director.addComponent<FsmHost>().graph;
 };
 
-TEST_F(ActionLifetime, AMotionEffectWhoseObjectGoesLogsAndLeavesTheGraphRunning) {
+TEST_F(ActionLifetime, AMotionEffectWhoseObjectGoesKeepsItsTimeAndEnds) {
+    SceneObject& cube = world.createObject("Cube");
+    FsmState& wave = graph.addState("Wave");
+    graph.addState("Done");
+    wave.addTransition(std::string(FsmEvent::kFinished), "Done");
+    auto& fx = wave.addAction<GameObjectMotionFx>();
+    fx.gameObject = FsmOwnerDefault::object(FsmGameObject(Ref<SceneObject>(cube)));
+    fx.loop = false;
+    fx.setTime = 0.2f;
+    frames(2);
+    cube.destroy();
+    frames(3);
+    EXPECT_EQ(graph.activeState()->name(), "Wave") << "the effect's time is not up yet";
+    frames(10);
+    EXPECT_EQ(graph.activeState()->name(), "Done") << "it ends on time with nothing to put back";
+    EXPECT_TRUE(graph.errorLog().empty()) << "nothing is logged at run time";
+}
+
+TEST_F(ActionLifetime, ALoopingMotionEffectWhoseObjectGoesLeavesItsNeighboursRunning) {
     SceneObject& cube = world.createObject("Cube");
     FsmState& wave = graph.addState("Wave");
     auto& fx = wave.addAction<GameObjectMotionFx>();
@@ -40,7 +58,7 @@ TEST_F(ActionLifetime, AMotionEffectWhoseObjectGoesLogsAndLeavesTheGraphRunning)
     frames(3);
     cube.destroy();
     frames(3);
-    EXPECT_FALSE(graph.errorLog().empty()) << "the effect's step reports the missing object";
+    EXPECT_TRUE(graph.errorLog().empty());
     EXPECT_EQ(graph.activeState()->name(), "Wave");
     director.transform().setPosition({5, 0, 0});
     frames(1);
