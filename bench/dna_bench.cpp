@@ -30,23 +30,17 @@ void reportAllocations(benchmark::State& state, uint64_t before) {
         benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
-void BM_FemaleConverter(benchmark::State& state) {
-    BuiltAvatar built("HumanFemale");
-    AvatarData& data = *built.avatar->data();
-    uint64_t before = bench::allocationCount();
-    for (auto _ : state) HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones(data, *data.skeleton);
-    reportAllocations(state, before);
-}
-BENCHMARK(BM_FemaleConverter);
+using Converter = void (*)(AvatarData&, Skeleton&);
 
-void BM_MaleConverter(benchmark::State& state) {
-    BuiltAvatar built("HumanMale");
+void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
+    BuiltAvatar built(race);
     AvatarData& data = *built.avatar->data();
     uint64_t before = bench::allocationCount();
-    for (auto _ : state) HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones(data, *data.skeleton);
+    for (auto _ : state) convert(data, *data.skeleton);
     reportAllocations(state, before);
 }
-BENCHMARK(BM_MaleConverter);
+BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
+BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
     BuiltAvatar built("HumanFemale");
