@@ -135,8 +135,8 @@ private:
             fail("expected an integer, found " + std::string(value.type_name()));
         }
         if (!fits) {
-            fail("the number " + value.dump() + " does not fit a " +
-                 (std::numeric_limits<T>::is_signed ? "signed" : "unsigned") + " 32-bit integer");
+            fail("the number " + value.dump() + " does not fit " +
+                 (std::numeric_limits<T>::is_signed ? "a signed" : "an unsigned") + " 32-bit integer");
         }
         return value.get<T>();
     }
