@@ -1,6 +1,7 @@
 # The two commands of the README: `make demo` runs kelo's demo, `make test` builds and tests.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 1
 
 .PHONY: setup demo test build asan bench fuzz clean
 
@@ -31,7 +32,7 @@ bench: build
 fuzz: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
-	./fuzz/run build/fuzz/fuzz $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) ./fuzz/run build/fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
