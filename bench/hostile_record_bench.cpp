@@ -11,6 +11,7 @@
 
 #include "avatar/binary_definition.h"
 #include "avatar/nrbf_writer.h"
+#include "tests/support/nrbf_streams.h"
 #include "avatar/record_format_error.h"
 
 namespace kelo {
@@ -22,17 +23,7 @@ using namespace nrbf;
 // (with n items) at the top level.
 std::vector<uint8_t> record(int64_t n, const std::function<void(NrbfWriter&, int64_t)>& wardrobe) {
     NrbfWriter w;
-    w.header(1);
-    w.binaryLibrary(2, "lib");
-    const MemberType adf[] = {{"adf", BinaryType::Class, PrimitiveType::None, "AvatarDefinition", 2}};
-    w.classWithMembersAndTypes(1, "BinaryDefinition", adf, 2);
-    const MemberType fields[] = {
-        {"RaceName", BinaryType::String},
-        {"Wardrobe", BinaryType::StringArray},
-        {"Colors", BinaryType::Class, PrimitiveType::None, "SharedColorDef[]", 2},
-        {"Dna", BinaryType::Class, PrimitiveType::None, "DnaDef[]", 2},
-    };
-    w.classWithMembersAndTypes(-3, "AvatarDefinition", fields, 2);
+    writeRecordHead(w);
     w.objectNull();
     w.memberReference(4);
     w.objectNull();

@@ -13,6 +13,7 @@
 #include "allocation_watch.h"
 #include "avatar/binary_definition.h"
 #include "avatar/nrbf_writer.h"
+#include "tests/support/nrbf_streams.h"
 #include "avatar/record_format_error.h"
 
 namespace kelo {
@@ -26,17 +27,7 @@ constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
 // values (and anything after them).
 std::vector<uint8_t> record(const std::function<void(NrbfWriter&)>& members) {
     NrbfWriter w;
-    w.header(1);
-    w.binaryLibrary(2, "lib");
-    const MemberType adf[] = {{"adf", BinaryType::Class, PrimitiveType::None, "AvatarDefinition", 2}};
-    w.classWithMembersAndTypes(1, "BinaryDefinition", adf, 2);
-    const MemberType fields[] = {
-        {"RaceName", BinaryType::String},
-        {"Wardrobe", BinaryType::StringArray},
-        {"Colors", BinaryType::Class, PrimitiveType::None, "SharedColorDef[]", 2},
-        {"Dna", BinaryType::Class, PrimitiveType::None, "DnaDef[]", 2},
-    };
-    w.classWithMembersAndTypes(-3, "AvatarDefinition", fields, 2);
+    writeRecordHead(w);
     members(w);
     return w.take();
 }
