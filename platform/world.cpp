@@ -67,18 +67,20 @@ SceneObject& World::instantiate(const SceneObject& original) {
 
 SceneObject& World::instantiate(const SceneObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
     std::vector<std::pair<Handle, Handle>> map;
-    std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+    // Template objects in breadth-first order, each with the position of its parent's copy.
+    struct Pending {
+        const SceneObject* source;
+        size_t parent;
+    };
+    std::vector<Pending> pending{{&original, 0}};
     std::vector<std::unique_ptr<SceneObject>> copies;
 
     detail::CloneFixups fixups;
     detail::activeCloneFixups() = &fixups;
     try {
-        // Breadth-first over the template so each copy's parent exists before it.
-        std::vector<const SceneObject*> pending{&original};
         for (size_t i = 0; i < pending.size(); ++i) {
-            copies.push_back(cloneTree(*pending[i], map));
-            pairs.emplace_back(pending[i], copies.back().get());
-            for (Transform* child : pending[i]->transform_->children_) pending.push_back(&child->sceneObject());
+            copies.push_back(cloneTree(*pending[i].source, map));
+            for (Transform* child : pending[i].source->transform_->children_) pending.push_back({&child->sceneObject(), i});
         }
     } catch (...) {
         detail::activeCloneFixups() = nullptr;
@@ -86,26 +88,20 @@ SceneObject& World::instantiate(const SceneObject& original, Vector3 position, Q
     }
     detail::activeCloneFixups() = nullptr;
 
-    std::sort(map.begin(), map.end(), [](auto& a, auto& b) {
-        return a.first.index != b.first.index ? a.first.index < b.first.index : a.first.generation < b.first.generation;
-    });
+    auto bySource = [](const std::pair<Handle, Handle>& entry, Handle h) {
+        return entry.first.index != h.index ? entry.first.index < h.index : entry.first.generation < h.generation;
+    };
+    std::sort(map.begin(), map.end(), [&](const auto& a, const auto& b) { return bySource(a, b.first); });
     for (Handle* ref : fixups.refs) {
-        auto it = std::lower_bound(map.begin(), map.end(), *ref, [](const auto& entry, Handle h) {
-            return entry.first.index != h.index ? entry.first.index < h.index : entry.first.generation < h.generation;
-        });
+        auto it = std::lower_bound(map.begin(), map.end(), *ref, bySource);
         if (it != map.end() && it->first == *ref) *ref = it->second;
     }
 
-    // Link the copied transforms like the template's.
-    for (size_t i = 1; i < pairs.size(); ++i) {
-        const Transform* sourceParent = pairs[i].first->transform_->parent_;
-        for (auto& [src, dst] : pairs) {
-            if (src->transform_ == sourceParent) {
-                pairs[i].second->transform_->parent_ = dst->transform_;
-                dst->transform_->children_.push_back(pairs[i].second->transform_);
-                break;
-            }
-        }
+    // Link the copied transforms like the template's; child order follows the template's.
+    for (size_t i = 1; i < copies.size(); ++i) {
+        Transform* parentCopy = copies[pending[i].parent]->transform_;
+        copies[i]->transform_->parent_ = parentCopy;
+        parentCopy->children_.push_back(copies[i]->transform_);
     }
 
     SceneObject& root = *copies.front();
