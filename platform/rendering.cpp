@@ -1,5 +1,7 @@
 #include "platform/rendering.h"
 
+#include <cmath>
+
 namespace kelo {
 namespace {
 
@@ -61,6 +63,8 @@ void RenderSettings::reset() {
 }
 
 float AudioListener::volume() { return state().volume; }
-void AudioListener::setVolume(float volume) { state().volume = clamp01(volume); }
+void AudioListener::setVolume(float volume) {
+    if (!std::isnan(volume)) state().volume = clamp01(volume);
+}
 
 }  // namespace kelo

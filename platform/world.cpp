@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/debug_draw.h"
+#include "platform/physics.h"
 
 namespace kelo {
 namespace {
@@ -162,7 +163,9 @@ void World::step(float dt, int fixedSteps) {
 
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
+    Physics::updateTriggers(*this);
     forEachLive([](Component& c) { c.onInputPhase(); });
+    Physics::updateColliderDrag(*this);
     forEachLive([](Component& c) { c.onUpdate(); });
     resumeRoutines();
     forEachLive([](Component& c) { c.onTimelinePhase(); });
