@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

@@ -152,6 +152,13 @@ void World::forEachLive(F&& call) {
     }
 }
 
+template <class F>
+void World::forEachLiveEngine(F&& call) {
+    forEachLive([&](Component& c) {
+        if (c.engine_) call(static_cast<EngineComponent&>(c));
+    });
+}
+
 void World::step(float dt, int fixedSteps) {
     inFrame_ = true;
     DebugDraw::clear();
@@ -164,12 +171,12 @@ void World::step(float dt, int fixedSteps) {
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
     Physics::updateTriggers(*this);
-    forEachLive([](Component& c) { c.onInputPhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
     Physics::updateColliderDrag(*this);
     forEachLive([](Component& c) { c.onUpdate(); });
     resumeRoutines();
-    forEachLive([](Component& c) { c.onTimelinePhase(); });
-    forEachLive([](Component& c) { c.onAnimationPhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onAnimationPhase(); });
     forEachLive([](Component& c) { c.onAfterAnimation(); });
     destroyQueued();
     // Calls queued by these calls wait for the next frame.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/camera.h"
+#include "platform/engine_flags.h"
 #include "platform/physics.h"
 #include "platform/screen.h"
 #include "tests/hud/hud_fixture.h"
