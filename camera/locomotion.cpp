@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

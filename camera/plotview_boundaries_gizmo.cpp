@@ -2,7 +2,7 @@
 
 #include "camera/plotview_helpers.h"
 #include "platform/debug_draw.h"
-#include "platform/log.h"
+#include "platform/engine_flags.h"
 
 namespace kelo {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/avatar/avatar_component.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 #include "tests/support/expect_math.h"
 
 namespace kelo::testing {
