@@ -317,4 +317,20 @@ void Physics::updateColliderDrag(World& world) {
     toLiveComponents(*pressed, [](Component& target) { Callbacks::colliderDrag(target); });
 }
 
+void Physics::reportCollision(Collider& a, Collider& b) {
+    if (a.isTrigger || b.isTrigger || !a.isLive() || !b.isLive()) return;
+    // Handles, not pointers: a callback may destroy components or the other object's collider.
+    Ref<SceneObject> first(a.sceneObject()), second(b.sceneObject());
+    auto deliver = [](const Ref<SceneObject>& to, const Ref<SceneObject>& other) {
+        if (!to || !other) return;
+        const auto& components = to->components();
+        for (size_t i = 0; i < components.size() && other; ++i) {
+            Component& c = *components[i];
+            if (c.isLive()) Callbacks::collisionBegin(c, *other);
+        }
+    };
+    deliver(first, second);
+    deliver(second, first);
+}
+
 }  // namespace kelo

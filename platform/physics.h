@@ -14,8 +14,12 @@
 // over a collider, picked through the main camera, makes that object the dragged one: each
 // following frame in which the button stays down, its live components hear onColliderDrag.
 //
-// Kept for later in this file: the collision-layer matrix, physics bodies and their forces,
-// cloth acceleration.
+// Collisions between solid colliders are reported to the components of both objects
+// (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
+// tool tells it.
+//
+// Kept for later in this file: the collision-layer matrix, forces on physics bodies, cloth
+// acceleration.
 
 #include <cstdint>
 #include <limits>
@@ -94,6 +98,13 @@ public:
     ColliderShape worldShape() const override;
 };
 
+// A body that physics moves. The headless engine does not simulate; it keeps the settings.
+class PhysicsBody final : public Component {
+    KELO_COMPONENT(PhysicsBody)
+public:
+    bool freezeRotation = false;  // physics no longer turns the body
+};
+
 class Physics {
 public:
     // The nearest non-trigger collider along the ray within maxDistance of its origin, on the
@@ -111,6 +122,11 @@ public:
     // Picks the collider under a left mouse press through the main camera and sends the drag
     // callback to the pressed object while the button stays down.
     static void updateColliderDrag(World& world);
+    // Two solid colliders start touching: every live component of each collider's object hears
+    // of it (its collision-begin callback, with the other collider's object), a's object first.
+    // Each call runs inside the engine's error boundary. A trigger or a collider that is not
+    // live takes no part, and then nothing is reported.
+    static void reportCollision(Collider& a, Collider& b);
 };
 
 }  // namespace kelo
