@@ -1,10 +1,9 @@
 #pragma once
-// Debug lines for development tools. The headless engine records them so that tests can look
-// at them; they are recorded only in development builds and shown for one frame: every frame
-// starts with an empty list (its storage is reused, so drawing allocates nothing once warm).
-// The home of the other development drawing too (rays, gizmos).
-
-#include <vector>
+// Debug lines for development tools, drawn only in development builds and shown for one frame.
+// The headless host records them so that tests can look at them
+// (platform/headless/recorded_debug_lines.h): every frame starts with an empty list whose
+// storage is reused, so drawing allocates nothing once warm. The home of the other development
+// drawing too (rays, gizmos).
 
 #include "platform/math.h"
 
@@ -20,9 +19,8 @@ class DebugDraw {
 public:
     // A line from start to end, shown for one frame.
     static void line(Vector3 start, Vector3 end, Color color);
-    // Lines drawn since the current frame began (or the last clear), oldest first.
-    static const std::vector<DebugLine>& lines();
-    static void clear();
+    // Called by the world at the start of every frame: the previous frame's lines go.
+    static void beginFrame();
 };
 
 }  // namespace kelo

@@ -1,7 +1,6 @@
-#include "platform/debug_draw.h"
+#include "platform/headless/recorded_debug_lines.h"
 
 #include "platform/engine_flags.h"
-#include "platform/log.h"
 
 namespace kelo {
 namespace {
@@ -17,8 +16,9 @@ void DebugDraw::line(Vector3 start, Vector3 end, Color color) {
     if (engineFlags().developmentBuild) recorded().push_back({start, end, color});
 }
 
-const std::vector<DebugLine>& DebugDraw::lines() { return recorded(); }
+void DebugDraw::beginFrame() { recorded().clear(); }
 
-void DebugDraw::clear() { recorded().clear(); }
+const std::vector<DebugLine>& RecordedDebugLines::lines() { return recorded(); }
+void RecordedDebugLines::clear() { recorded().clear(); }
 
 }  // namespace kelo
