@@ -1,9 +1,9 @@
 #pragma once
-// Debug lines for development tools, drawn only in development builds and shown for one frame.
-// The headless host records them so that tests can look at them
-// (platform/headless/recorded_debug_lines.h): every frame starts with an empty list whose
-// storage is reused, so drawing allocates nothing once warm. The home of the other development
-// drawing too (rays, gizmos).
+// Debug lines for development tools, drawn only in development builds and shown for one frame,
+// and the editor's overlay (gizmos), drawn whatever the flags: the editor calls the overlay hooks
+// only while editing, and the hooks check the flags themselves. The headless host records both
+// so that tests can look at them (platform/headless/recorded_drawing.h): every frame starts with
+// an empty list of lines whose storage is reused, so drawing allocates nothing once warm.
 
 #include "platform/math.h"
 
@@ -21,6 +21,25 @@ public:
     static void line(Vector3 start, Vector3 end, Color color);
     // Called by the world at the start of every frame: the previous frame's lines go.
     static void beginFrame();
+};
+
+// One shape of the editor overlay, in the colour that was current when it was drawn.
+struct GizmoShape {
+    enum class Kind { SolidSphere, SolidBox };
+    Kind kind;
+    Vector3 center;
+    Vector3 size;  // a box's size (components may be 0 or negative); a sphere's radius in x
+    Color color;
+};
+
+// The scene editor's overlay: a current colour and solid shapes in world space.
+class Gizmos {
+public:
+    // The colour of the shapes drawn next; white until set.
+    static void setColor(Color color);
+    static Color color();
+    static void drawSphere(Vector3 center, float radius);
+    static void drawCube(Vector3 center, Vector3 size);
 };
 
 }  // namespace kelo

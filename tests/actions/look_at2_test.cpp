@@ -3,7 +3,7 @@
 #include "actions/look_at2.h"
 #include "platform/debug_draw.h"
 #include "platform/fsm/graph.h"
-#include "platform/headless/recorded_debug_lines.h"
+#include "platform/headless/recorded_drawing.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
 
