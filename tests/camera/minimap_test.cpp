@@ -64,21 +64,27 @@ TEST_F(Minimap, StartingLevelAndSize) {
 }
 
 TEST_F(Minimap, ZoomsInFixedStepsWithinTheLevels) {
+    struct Step {
+        const char* name;
+        void (PlotviewCameraController::*zoom)();
+        int level;
+        float size;
+    };
+    const Step steps[] = {
+        {"in", &PlotviewCameraController::ZoomIn, 3, 15},
+        {"in at the closest level", &PlotviewCameraController::ZoomIn, 3, 15},
+        {"out", &PlotviewCameraController::ZoomOut, 2, 30},
+        {"out again", &PlotviewCameraController::ZoomOut, 1, 45},
+        {"out at the widest level", &PlotviewCameraController::ZoomOut, 1, 45},
+    };
     PlotviewCameraController& minimap = addMinimap();
     frame();
-    minimap.ZoomIn();
-    EXPECT_EQ(minimap.currentZoomLevel, 3);
-    EXPECT_EQ(size(minimap), 15);
-    minimap.ZoomIn();  // at the closest level
-    EXPECT_EQ(minimap.currentZoomLevel, 3);
-    EXPECT_EQ(size(minimap), 15);
-    minimap.ZoomOut();
-    minimap.ZoomOut();
-    EXPECT_EQ(minimap.currentZoomLevel, 1);
-    EXPECT_EQ(size(minimap), 45);
-    minimap.ZoomOut();  // at the widest level
-    EXPECT_EQ(minimap.currentZoomLevel, 1);
-    EXPECT_EQ(size(minimap), 45);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (minimap.*step.zoom)();
+        EXPECT_EQ(minimap.currentZoomLevel, step.level);
+        EXPECT_EQ(size(minimap), step.size);
+    }
 }
 
 TEST_F(Minimap, KeysZoomOnThePressFrameInOrder) {
