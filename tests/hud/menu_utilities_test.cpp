@@ -4,6 +4,10 @@
 
 #include "platform/camera.h"
 #include "platform/engine_flags.h"
+#include "platform/headless/emulated_android.h"
+#include "platform/headless/links.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
 #include "platform/screen.h"
 #include "tests/hud/hud_fixture.h"
@@ -132,7 +136,7 @@ TEST_F(HudTest, BlurRadiusIsWrittenEveryFrame) {
 TEST_F(HudTest, ExitLogsThenQuits) {
     Application::reset();
     world.createObject("Exit").addComponent<LUI_Exit>().QuitGame();
-    EXPECT_TRUE(Log::contains(LogLevel::Info, "As you wish! :)"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Info, "As you wish! :)"));
     EXPECT_TRUE(Application::quitRequested());
     Application::reset();
 }
@@ -173,12 +177,12 @@ TEST_F(HudTest, PressAnyKeyOnItsOwnObjectReactsOnce) {
     world.step(0.1f);
     world.step(0.1f);
     EXPECT_TRUE(played(animator).empty());
-    world.input().tapKey(32);
+    ScriptedInput(world).tapKey(32);
     world.step(0.1f);
     EXPECT_EQ(played(animator), Names{"Out"});
     EXPECT_TRUE(menu.activeSelf());
     EXPECT_EQ(world.findObject("Press any key"), nullptr);
-    world.input().tapKey(32);
+    ScriptedInput(world).tapKey(32);
     world.step(0.1f);
     EXPECT_TRUE(played(animator).empty());
 }
@@ -191,7 +195,7 @@ TEST_F(HudTest, PressAnyKeyForAnotherObjectReactsToEveryPress) {
     press.outAnim = "Out";
     world.step(0.1f);
     for (int i = 0; i < 2; ++i) {
-        world.input().tapKey("Jump");
+        ScriptedInput(world).tapKey("Jump");
         world.step(0.1f);
     }
     EXPECT_EQ(played(animator), (Names{"Out", "Out"}));
@@ -208,7 +212,7 @@ TEST_F(HudTest, TurntableTurnsWhileThePointerDragsOverIt) {
     model.transform().setPosition({0, 0, 10});
     model.addComponent<SphereCollider>();
     model.addComponent<LUI_RotateObject>();
-    Input& input = world.input();
+    ScriptedInput input(world);
     input.setAxis("Mouse X", 10);
     const Vector2 centre{float(screen().width) / 2, float(screen().height) / 2};
 
@@ -265,7 +269,7 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         Application::reset();
-        Application::setUrlLauncher([this](const std::string& url) {
+        LinkLauncher::replace([this](const std::string& url) {
             opened.push_back(url);
             return true;
         });
@@ -276,7 +280,10 @@ protected:
         templ.keepAcrossLoads();
         Application::addResource(LoadingScreen::templateName(), templ);
     }
-    void TearDown() override { Application::reset(); }
+    void TearDown() override {
+        Application::reset();
+        LinkLauncher::replace({});
+    }
     std::vector<std::string> opened;
 };
 
@@ -319,7 +326,7 @@ TEST_F(SceneChangeTest, LoadingScreenShowsTheLoadLetsTheSceneInAndHides) {
 
 TEST_F(SceneChangeTest, SceneNotInTheBuildIsRefusedBeforeTheScreenShows) {
     world.createObject("Loader").addComponent<LO_LoadScene>().ChangeToScene("../Arena");
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Scene '../Arena' couldn't be loaded because it is not in the build's scene list."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Scene '../Arena' couldn't be loaded because it is not in the build's scene list."));
     EXPECT_EQ(LoadingScreen::operation(), nullptr);
     EXPECT_EQ(LoadingScreen::instance(), nullptr);
 }
@@ -340,7 +347,7 @@ protected:
         world.step(0.1f);
     }
     void pressS() {
-        world.input().tapKey(115);
+        ScriptedInput(world).tapKey(115);
         world.step(0.1f);
     }
     Gyre_RadialMenu* menu = nullptr;
@@ -363,8 +370,8 @@ TEST_F(GyreDemoTest, SFlipsTheFollowerOnlyWithLazySelection) {
 }
 
 TEST_F(GyreDemoTest, OneAndTwoInOneFrameRequestBothScenesInOrder) {
-    world.input().tapKey(49);
-    world.input().tapKey(50);
+    ScriptedInput(world).tapKey(49);
+    ScriptedInput(world).tapKey(50);
     world.step(0.1f);
     EXPECT_EQ(Application::sceneRequests(), (std::vector<int>{0, 1}));
     EXPECT_NE(world.findObject("Arena root"), nullptr);
@@ -420,19 +427,19 @@ TEST_F(HudTest, OneShotsRunBeforeTheFirstFrame) {
 
     world.createObject("Bare").addComponent<DisableRenderer>();
     world.step(0.1f);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Bare has no renderer to disable."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Bare has no renderer to disable."));
 }
 
 TEST_F(HudTest, StoragePermissionsAreRequestedUnlessGranted) {
-    AndroidPermissions::reset();
-    AndroidPermissions::grant(kReadExternalStorage);
+    EmulatedPermissions::reset();
+    EmulatedPermissions::grant(kReadExternalStorage);
     world.createObject("Read").addComponent<ReadStorage>();
     world.createObject("Write").addComponent<WRITESTORAGE>();
     world.step(0.1f);
-    EXPECT_EQ(AndroidPermissions::checks(),
+    EXPECT_EQ(EmulatedPermissions::checks(),
               (Names{"android.permission.READ_EXTERNAL_STORAGE", "android.permission.WRITE_EXTERNAL_STORAGE"}));
-    EXPECT_EQ(AndroidPermissions::requests(), Names{"android.permission.WRITE_EXTERNAL_STORAGE"});
-    AndroidPermissions::reset();
+    EXPECT_EQ(EmulatedPermissions::requests(), Names{"android.permission.WRITE_EXTERNAL_STORAGE"});
+    EmulatedPermissions::reset();
 }
 
 }  // namespace
