@@ -102,8 +102,8 @@ struct AvatarDefinition {
     // Dna becomes the set's values in order. A value that overflows throws DnaOverflowError and
     // leaves Dna as it was.
     void SetDNA(const PredefinedDna& predefined);
-    // Dna becomes one entry per value. On overflow Dna keeps the entries filled so far, the failing
-    // entry with its name and value 0, and empty entries after it.
+    // Dna becomes one entry per value. A value that overflows throws DnaOverflowError and leaves
+    // Dna as it was.
     void SetDNA(std::span<const DnaValue> values);
     // Dna becomes one entry per names[i], values[i]; overflow as above. Arrays of different lengths
     // log "SetDNA: length of names and values must match." and change nothing.

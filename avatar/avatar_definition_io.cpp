@@ -44,9 +44,8 @@ void loadDefinition(AvatarComponent& avatar, const AvatarDefinition& record, boo
 
     if (record.Colors) {
         for (const SharedColorDef& shared : *record.Colors) {
-            if (shared.count > OverlayColor::kMaxChannels) {
-                Log::warning("Avatar definition: colour " + shared.name + " has " + std::to_string(shared.count) +
-                             " channels, more than a colour can have");
+            if (!OverlayColor::fitsChannelCount(shared.count)) {
+                Log::warning(OverlayColor::tooManyChannels("Avatar definition", shared.name, shared.count));
                 continue;
             }
             OverlayColor& color = avatar.resetColor(shared.name, shared.count);
