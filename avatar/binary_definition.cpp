@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    using ArrayRef = std::variant<const std::vector<std::string>*, const std::vector<SharedColorDef>*,
+    using ArrayRef = std::variant<const std::vector<NullableString>*, const std::vector<SharedColorDef>*,
                                   const std::vector<ColorDef>*, const std::vector<DnaDef>*>;
     struct Pending {
         int32_t id;
@@ -114,9 +114,9 @@ private:
         arrayReference(pointer(record.Dna));
     }
 
-    void writeArray(int32_t id, const std::vector<std::string>& names) {
+    void writeArray(int32_t id, const std::vector<NullableString>& names) {
         out_.arraySingleString(id, int32_t(names.size()));
-        for (const std::string& name : names) string(name);
+        for (const NullableString& name : names) optionalString(name);
     }
 
     void writeArray(int32_t id, const std::vector<SharedColorDef>& colors) {
@@ -128,7 +128,7 @@ private:
         };
         for (const SharedColorDef& color : colors) {
             classRecord(kSharedColorClass, members);
-            string(color.name);
+            optionalString(color.name);
             out_.int32(color.count);
             arrayReference(&color.channels);
         }
@@ -157,7 +157,7 @@ private:
         };
         for (const DnaDef& value : dna) {
             classRecord(kDnaClass, members);
-            string(value.Name);
+            optionalString(value.Name);
             out_.int32(value.val);
         }
     }
@@ -275,7 +275,7 @@ public:
         record.Colors = structArray<SharedColorDef>(member(adf, "Colors"), kSharedColorClass, "Colors",
                                                     [&](const Object& o) { return sharedColor(o); });
         record.Dna = structArray<DnaDef>(member(adf, "Dna"), kDnaClass, "Dna", [&](const Object& o) {
-            return DnaDef(optionalString(member(o, "Name"), "DnaDef.Name").value_or(std::string()),
+            return DnaDef(optionalString(member(o, "Name"), "DnaDef.Name"),
                           int32(member(o, "val"), PrimitiveType::Int32, "DnaDef.val"));
         });
         return record;
@@ -283,7 +283,7 @@ public:
 
 private:
     SharedColorDef sharedColor(const Object& o) {
-        SharedColorDef color(optionalString(member(o, "name"), "SharedColorDef.name").value_or(std::string()),
+        SharedColorDef color(optionalString(member(o, "name"), "SharedColorDef.name"),
                              int32(member(o, "count"), PrimitiveType::Int32, "SharedColorDef.count"));
         // A colour always has a channel array; a null one reads as no channels.
         color.channels = structArray<ColorDef>(member(o, "channels"), kColorClass, "SharedColorDef.channels",
@@ -377,18 +377,17 @@ private:
         return o;
     }
 
-    std::optional<std::vector<std::string>> stringArray(const Value& v) {
+    std::optional<std::vector<NullableString>> stringArray(const Value& v) {
         const Object* o = array(v, true, {}, "Wardrobe");
         if (!o) return std::nullopt;
-        std::vector<std::string> names;
+        std::vector<NullableString> names;
         names.reserve(o->values.size());
         for (const Value& element : o->values) {
             if (element.kind == Value::Kind::NullRun) {
-                // The record keeps no null names: a null entry reads as the empty name.
-                spend(element.bits * sizeof(std::string), element.offset);
+                spend(element.bits * sizeof(NullableString), element.offset);
                 names.resize(names.size() + element.bits);
             } else {
-                names.push_back(optionalString(element, "a Wardrobe entry").value_or(std::string()));
+                names.push_back(optionalString(element, "a Wardrobe entry"));
             }
         }
         return names;

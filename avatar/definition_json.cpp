@@ -22,12 +22,14 @@ OrderedJson optionalArray(const std::optional<std::vector<T>>& values, Write wri
     return array;
 }
 
+OrderedJson nameJson(const NullableString& name) { return name ? OrderedJson(*name) : OrderedJson(nullptr); }
+
 OrderedJson colorJson(const SharedColorDef& color) {
     OrderedJson channels = OrderedJson::array();
     for (const ColorDef& c : color.channels) {
         channels.push_back(OrderedJson{{"chan", c.chan}, {"mCol", c.mCol}, {"aCol", c.aCol}});
     }
-    return OrderedJson{{"name", color.name}, {"count", color.count}, {"channels", std::move(channels)}};
+    return OrderedJson{{"name", nameJson(color.name)}, {"count", color.count}, {"channels", std::move(channels)}};
 }
 
 // The library's message without its own tag ("[json.exception.parse_error.101] ").
@@ -45,7 +47,7 @@ public:
         AvatarDefinition record;
         if (const Json* race = member(root, "RaceName"); race && !race->is_null()) record.RaceName = string(*race);
         if (const Json* wardrobe = member(root, "Wardrobe"); wardrobe && !wardrobe->is_null()) {
-            record.Wardrobe = array<std::string>(*wardrobe, [&](const Json& v) { return nullableString(v); });
+            record.Wardrobe = array<NullableString>(*wardrobe, [&](const Json& v) { return nullableString(v); });
         }
         if (const Json* colors = member(root, "Colors"); colors && !colors->is_null()) {
             record.Colors = array<SharedColorDef>(*colors, [&](const Json& v) { return color(v); });
@@ -120,8 +122,11 @@ private:
         return value.get<std::string>();
     }
 
-    // Names inside entries: null reads as the empty name.
-    std::string nullableString(const Json& value) { return value.is_null() ? std::string() : string(value); }
+    // Names inside entries: null stays null, apart from the empty name.
+    NullableString nullableString(const Json& value) {
+        if (value.is_null()) return std::nullopt;
+        return string(value);
+    }
 
     template <typename T>
     T integer(const Json& value) {
@@ -157,10 +162,10 @@ private:
 
 std::string definitionToJson(const AvatarDefinition& record) {
     OrderedJson json;
-    json["RaceName"] = record.RaceName ? OrderedJson(*record.RaceName) : OrderedJson(nullptr);
-    json["Wardrobe"] = optionalArray(record.Wardrobe, [](const std::string& name) { return OrderedJson(name); });
+    json["RaceName"] = nameJson(record.RaceName);
+    json["Wardrobe"] = optionalArray(record.Wardrobe, nameJson);
     json["Colors"] = optionalArray(record.Colors, colorJson);
-    json["Dna"] = optionalArray(record.Dna, [](const DnaDef& dna) { return OrderedJson{{"Name", dna.Name}, {"val", dna.val}}; });
+    json["Dna"] = optionalArray(record.Dna, [](const DnaDef& dna) { return OrderedJson{{"Name", nameJson(dna.Name)}, {"val", dna.val}}; });
     return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 

@@ -60,14 +60,14 @@ TEST(BinaryForm, ReadsTheVectors) {
                   definitionFromJson(vectorText(std::string(name) + ".json")));
     }
     AvatarDefinition empty = readBinary(vectorBytes("empty-arrays.bin"));
-    EXPECT_EQ(empty.Wardrobe, std::vector<std::string>{}) << "empty arrays stay present";
+    EXPECT_EQ(empty.Wardrobe, std::vector<NullableString>{}) << "empty arrays stay present";
     EXPECT_EQ(readBinary(vectorBytes("worked-example.bin")), exampleDefinition());
 }
 
 TEST(BinaryForm, RecordsTheGameLibraryAndReferencesRepeatedStrings) {
     AvatarDefinition record;
     record.RaceName = "Skin";
-    record.Wardrobe = std::vector<std::string>{"Skin", "Skin"};
+    record.Wardrobe = std::vector<NullableString>{"Skin", "Skin"};
     record.Colors = std::vector<SharedColorDef>{SharedColorDef("Skin", 1)};
     BinaryDefinition wrapper(record);
     std::vector<uint8_t> bytes = BinaryDefinition::ToBinary(BinarySerializer(), wrapper.adf);
@@ -166,7 +166,8 @@ TEST(BinaryForm, ReadsUntypedClassesObjectArraysAndForwardReferences) {
 
     AvatarDefinition record = readBinary(w.take());
     EXPECT_EQ(record.RaceName, "HumanFemale");
-    EXPECT_EQ(record.Wardrobe, (std::vector<std::string>{"Shirt", "", "", "Shirt", ""})) << "null entries read as empty";
+    EXPECT_EQ(record.Wardrobe, (std::vector<NullableString>{"Shirt", std::nullopt, std::nullopt, "Shirt", std::nullopt}))
+        << "null entries stay null";
     SharedColorDef hair("HumanFemale", 3);
     hair.SetChannels({{2, 0xFF000000u, 0x80101010u}});
     EXPECT_EQ(record.Colors, (std::vector<SharedColorDef>{hair, SharedColorDef("Skin", 1)}));
@@ -211,7 +212,7 @@ TEST(BinaryForm, ReadsSystemClassesBinaryArraysOfEveryItemTypeAndLateLibraries) 
 
     AvatarDefinition record = readBinary(w.take());
     EXPECT_EQ(record.RaceName, "Orc");
-    EXPECT_EQ(record.Wardrobe, (std::vector<std::string>{"Orc", "", "", "Cape"}));
+    EXPECT_EQ(record.Wardrobe, (std::vector<NullableString>{"Orc", std::nullopt, std::nullopt, "Cape"}));
     EXPECT_EQ(record.Colors, (std::vector<SharedColorDef>{SharedColorDef("Eyes", 2)}));
     EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{"Orc", -5000}, {"x", 7}}));
 }
