@@ -231,7 +231,16 @@ bool typeFits(const MemberRule& rule, const TypeInfo& type) {
     return false;
 }
 
-void checkLayout(const ClassLayout& layout, size_t offset) {
+// The type a member of the record's classes has, for a class the stream describes without types.
+TypeInfo knownType(MemberKind kind) {
+    switch (kind) {
+        case MemberKind::Int32: return {BinaryType::Primitive, PrimitiveType::Int32, {}, 0};
+        case MemberKind::UInt32: return {BinaryType::Primitive, PrimitiveType::UInt32, {}, 0};
+        default: return {BinaryType::Object, PrimitiveType::None, {}, 0};  // every other value is a record
+    }
+}
+
+void checkLayout(ClassLayout& layout, size_t offset) {
     const ClassRule* rule = findRule(layout.name);
     if (!rule) failAt(offset, "unexpected class " + quotedExcerpt(layout.name) + " in an avatar record");
     if (layout.memberNames.size() != rule->members.size()) {
@@ -250,6 +259,13 @@ void checkLayout(const ClassLayout& layout, size_t offset) {
         if (found != 1) {
             failAt(offset, "class " + std::string(rule->name) + " must have exactly one member " + std::string(member.name));
         }
+    }
+    if (layout.typed) return;
+    // Untyped: the five classes are known, so are their members' types.
+    layout.memberTypes.clear();
+    for (std::string_view name : layout.memberNames) {
+        for (const MemberRule& member : rule->members)
+            if (member.name == name) layout.memberTypes.push_back(knownType(member.kind));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "avatar/example_definition.h"
 #include "avatar/nrbf_writer.h"
 #include "avatar/record_format_error.h"
+#include "tests/support/nrbf_streams.h"
 
 namespace kelo {
 namespace {
@@ -80,16 +81,6 @@ TEST(BinaryForm, RecordsTheGameLibraryAndReferencesRepeatedStrings) {
 
 // --- streams written by other conforming writers ---
 
-void classWithMembers(NrbfWriter& w, int32_t id, std::string_view name, std::initializer_list<std::string_view> members,
-                      int32_t libraryId) {
-    w.recordType(RecordType::ClassWithMembers);
-    w.int32(id);
-    w.lengthPrefixedString(name);
-    w.int32(int32_t(members.size()));
-    for (std::string_view m : members) w.lengthPrefixedString(m);
-    w.int32(libraryId);
-}
-
 void systemClassWithMembersAndTypes(NrbfWriter& w, int32_t id, std::string_view name, std::vector<MemberType> members) {
     // The same layout as the library form without the trailing library id.
     NrbfWriter scratch;
@@ -132,6 +123,51 @@ void nullRun(NrbfWriter& w, int32_t count) {
         w.recordType(RecordType::ObjectNullMultiple);
         w.int32(count);
     }
+}
+
+// Records with every shape a class description without types must carry: null and empty names
+// side by side, absent and empty arrays, extreme numbers, and values whose raw bytes look like
+// records (2056 is 08 08 00 00, a typed-primitive record header).
+std::vector<AvatarDefinition> untypedSamples() {
+    AvatarDefinition nulls;
+    nulls.RaceName = "Orc";
+    nulls.Wardrobe = std::vector<NullableString>{"Shirt", std::nullopt, "", "Shirt", std::nullopt};
+    SharedColorDef unnamed(std::nullopt, 2);
+    unnamed.SetChannels({{1, 0xFFFFFFFFu, 0x80000001u}, {8, 0x0808u, 0}});
+    nulls.Colors = std::vector<SharedColorDef>{unnamed, SharedColorDef("", 1), SharedColorDef("Skin", 8)};
+    nulls.Dna = std::vector<DnaDef>{{std::nullopt, -32768}, {"", 2056}, {"height", INT32_MAX}};
+    AvatarDefinition empty;
+    empty.RaceName = "";
+    empty.Wardrobe.emplace();
+    empty.Colors.emplace();
+    empty.Dna.emplace();
+    return {exampleDefinition(), AvatarDefinition(), empty, nulls};
+}
+
+TEST(BinaryForm, ClassesDescribedWithoutTypesReadAndConvertToJsonAndBack) {
+    BinarySerializer serializer;
+    int sample = 0;
+    for (const AvatarDefinition& record : untypedSamples()) {
+        SCOPED_TRACE(sample++);
+        const AvatarDefinition read = readBinary(untypedRecordStream(record));
+        EXPECT_EQ(read, record);
+        const AvatarDefinition back = definitionFromJson(definitionToJson(read));
+        EXPECT_EQ(back, record);
+        EXPECT_EQ(readBinary(serializer.serialize(back)), record);
+    }
+}
+
+TEST(BinaryForm, NullNamesSurviveTheBinaryForm) {
+    const AvatarDefinition record = untypedSamples().back();
+    const std::vector<uint8_t> bytes = BinarySerializer().serialize(record);
+    const AvatarDefinition read = readBinary(bytes);
+    ASSERT_TRUE(read.Wardrobe);
+    EXPECT_EQ((*read.Wardrobe)[1], std::nullopt);
+    EXPECT_EQ((*read.Wardrobe)[2], "");
+    EXPECT_EQ(read.Colors->at(0).name, std::nullopt);
+    EXPECT_EQ(read.Dna->at(0).Name, std::nullopt);
+    EXPECT_EQ(read.Dna->at(1).Name, "");
+    EXPECT_EQ(read, record);
 }
 
 TEST(BinaryForm, ReadsUntypedClassesObjectArraysAndForwardReferences) {
