@@ -20,6 +20,8 @@ class DebugDraw {
 public:
     // A line from start to end, shown for one frame.
     static void line(Vector3 start, Vector3 end, Color color);
+    // A line from start along direction (its length is the direction's), shown for one frame.
+    static void ray(Vector3 start, Vector3 direction, Color color) { line(start, start + direction, color); }
     // Lines drawn since the current frame began (or the last clear), oldest first.
     static const std::vector<DebugLine>& lines();
     static void clear();

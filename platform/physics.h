@@ -7,8 +7,10 @@
 // (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
 // inside a shape does not hit that shape.
 //
-// Kept for later in this file: the collision-layer matrix, physics bodies and their forces,
-// cloth acceleration.
+// Physics bodies take continuous forces; the headless engine simulates nothing and keeps the
+// force that the next fixed physics step would apply.
+//
+// Kept for later in this file: the collision-layer matrix, cloth acceleration.
 
 #include <cstdint>
 #include <limits>
@@ -66,6 +68,24 @@ public:
     Vector3 size = Vector3::one();
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+};
+
+// A body that physics moves.
+class PhysicsBody final : public Component {
+    KELO_COMPONENT(PhysicsBody)
+public:
+    // Adds a continuous force (world space, passed as given) that acts over the next fixed
+    // physics step; forces added before that step add up.
+    void addForce(Vector3 force) { pendingForce_ += force; }
+    // The sum of the forces added since the last fixed physics step.
+    Vector3 pendingForce() const { return pendingForce_; }
+
+protected:
+    // The step applies the forces (the headless engine moves nothing) and starts a new sum.
+    void onFixedStep() override { pendingForce_ = Vector3{}; }
+
+private:
+    Vector3 pendingForce_;
 };
 
 class Physics {
