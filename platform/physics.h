@@ -7,8 +7,10 @@
 // (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
 // inside a shape does not hit that shape.
 //
-// Physics bodies take continuous forces; the headless engine simulates nothing and keeps the
-// force that the next fixed physics step would apply.
+// Collisions between solid colliders are reported to the components of both objects
+// (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
+// tool tells it. Physics bodies take continuous forces; the headless body keeps the force that
+// the next fixed physics step would apply.
 //
 // Kept for later in this file: the collision-layer matrix, cloth acceleration.
 
@@ -70,10 +72,13 @@ public:
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
 };
 
-// A body that physics moves.
+// A body that physics moves. The headless engine does not simulate; it keeps the settings and
+// the forces added since the last fixed physics step.
 class PhysicsBody final : public Component {
     KELO_COMPONENT(PhysicsBody)
 public:
+    bool freezeRotation = false;  // physics no longer turns the body
+
     // Adds a continuous force (world space, passed as given) that acts over the next fixed
     // physics step; forces added before that step add up.
     void addForce(Vector3 force) { pendingForce_ += force; }
@@ -97,6 +102,11 @@ public:
     // A cast from `from` to `to` on all layers (the default layers), triggers not hit.
     static bool linecast(const World& world, Vector3 from, Vector3 to, RaycastHit& hit,
                          uint32_t layerMask = kAllLayers);
+    // Two solid colliders start touching: every live component of each collider's object hears
+    // of it (its collision-begin callback, with the other collider's object), a's object first.
+    // Each call runs inside the engine's error boundary. A trigger or a collider that is not
+    // live takes no part, and then nothing is reported.
+    static void reportCollision(Collider& a, Collider& b);
 };
 
 }  // namespace kelo

@@ -5,7 +5,7 @@
 
 #include "motion/jiggle_spring.h"
 #include "platform/rendering.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 #include "tests/support/expect_math.h"
 
 namespace kelo::testing {
