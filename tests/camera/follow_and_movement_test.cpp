@@ -8,6 +8,7 @@
 #include "camera/locomotion.h"
 #include "platform/animator.h"
 #include "platform/engine_flags.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/physics.h"
 #include "tests/camera/camera_scene.h"
 
@@ -73,7 +74,7 @@ TEST_F(FollowCamera, ALostTargetLeavesTheCameraAndIsLoggedOnce) {
     track->target = followed;
     frame();
     const Quaternion facing = camera->transform().rotation();
-    Log::clear();
+    RecordedLog::clear();
     followed.setPosition({nan, 0, 0});
     input().setAxis("Mouse ScrollWheel", -1);
     frames(3);
@@ -146,10 +147,10 @@ TEST_F(LocomotionTest, LogsCollisionsInDevelopmentBuildsOnly) {
     for (bool development : {true, false}) {
         SCOPED_TRACE(development);
         engineFlags().developmentBuild = development;
-        Log::clear();
+        RecordedLog::clear();
         Physics::reportCollision(own, other);
-        EXPECT_EQ(Log::contains(LogLevel::Info, "Rock:Hero"), development);
-        EXPECT_EQ(Log::lines().size(), development ? 1u : 0u);
+        EXPECT_EQ(RecordedLog::contains(LogLevel::Info, "Rock:Hero"), development);
+        EXPECT_EQ(RecordedLog::lines().size(), development ? 1u : 0u);
     }
     engineFlags().developmentBuild = true;
 }

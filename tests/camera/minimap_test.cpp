@@ -8,6 +8,8 @@
 #include "camera/plotview_helpers.h"
 #include "platform/debug_draw.h"
 #include "platform/engine_flags.h"
+#include "platform/headless/recorded_drawing.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/rendering.h"
 #include "tests/camera/camera_scene.h"
 
@@ -139,7 +141,7 @@ TEST_F(Minimap, BadLevelsOrSizesKeepTheCameraAndAreLoggedOnce) {
     EXPECT_EQ(size(upsideDown), 12);
     EXPECT_EQ(warnings(), 1u);
 
-    Log::clear();
+    RecordedLog::clear();
     PlotviewCameraController& minimap = addMinimap();
     frame();
     minimap.zoomLevelMagnitute = std::numeric_limits<float>::infinity();
@@ -258,7 +260,7 @@ class BoundariesMarker : public testing::CameraScene {
 public:
     void SetUp() override {
         CameraScene::SetUp();
-        Gizmos::clear();
+        RecordedGizmos::clear();
         corner = &world.createObject("Corner").addComponent<PlotviewBoundariesGizmo>();
         corner->transform().setPosition({0, 5, 0});
         corner->OtherResizer = marker({10, 5.5f, 20}, "OtherCorner");
@@ -266,7 +268,7 @@ public:
     void TearDown() override {
         engineFlags().editor = false;
         engineFlags().runningGame = true;
-        Gizmos::clear();
+        RecordedGizmos::clear();
         CameraScene::TearDown();
     }
     void drawBoth() {
@@ -280,7 +282,7 @@ TEST_F(BoundariesMarker, DrawsTheMarkerAndTheFlatAreaWhileEditing) {
     engineFlags().editor = true;
     engineFlags().runningGame = false;
     drawBoth();
-    const auto& shapes = Gizmos::shapes();
+    const auto& shapes = RecordedGizmos::shapes();
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(shapes[0].kind, GizmoShape::Kind::SolidSphere);
     expectNear(shapes[0].center, {0, 5, 0});
@@ -299,7 +301,7 @@ TEST_F(BoundariesMarker, DrawsNothingOutsideTheEditorOrWhilePlaying) {
         engineFlags().editor = editor;
         engineFlags().runningGame = true;
         drawBoth();
-        EXPECT_TRUE(Gizmos::shapes().empty());
+        EXPECT_TRUE(RecordedGizmos::shapes().empty());
         expectNear(corner->OtherResizer->position(), {10, 5.5f, 20});
     }
 }

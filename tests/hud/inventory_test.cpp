@@ -1,5 +1,8 @@
 #include "hud/inventory.h"
 
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
+#include "platform/physics.h"
 #include "tests/hud/hud_fixture.h"
 
 namespace kelo::test {
@@ -93,7 +96,7 @@ protected:
         }
     }
     void press(std::initializer_list<int> keyCodes) {
-        for (int code : keyCodes) world.input().tapKey(code);
+        for (int code : keyCodes) ScriptedInput(world).tapKey(code);
         world.step(0.1f);
     }
     void forgetPlays() {
@@ -147,12 +150,12 @@ TEST_F(WeaponTest, SelectionOutsideTheButtonsIsAbandonedKeepingTheIndex) {
     world.step(0.1f);
     forgetPlays();
     press({52});
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Index 3 is outside weaponButtons (2 entries)."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 3 is outside weaponButtons (2 entries)."));
     EXPECT_EQ(selector->currentButtonIndex, 0);
     EXPECT_TRUE(played(*panel).empty());
 
     selector->currentButtonIndex = 9;  // a configured index outside the list
-    Log::clear();
+    RecordedLog::clear();
     press({50});
     EXPECT_TRUE(loggedError());
     EXPECT_EQ(selector->currentButtonIndex, 9);
@@ -201,11 +204,11 @@ TEST_F(FeedTest, KillEntriesCarryTheTextsOfTheirKill) {
 
     feed.enemyNickname = "Raven";
     feed.usedWeapon = "Bow";
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
     feed.enemyNickname = "Wolf";
     feed.usedWeapon = "";
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
 
     ASSERT_EQ(container->transform().childCount(), 2);
@@ -240,7 +243,7 @@ TEST_F(FeedTest, MissingContainerAddsNoEntry) {
     feed.isTop = true;
     const size_t roots = world.roots().size();
     world.step(0.1f);
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
     EXPECT_TRUE(loggedError());
     EXPECT_EQ(world.roots().size(), roots);
@@ -258,7 +261,7 @@ TEST_F(FeedTest, PickupEntriesCarryIconAndText) {
     feed.icon = apple;
     feed.itemText = "Apple x2";
     world.step(0.1f);
-    world.input().tapKey(102);
+    ScriptedInput(world).tapKey(102);
     world.step(0.1f);
     ASSERT_EQ(container->transform().childCount(), 1);
     Transform& e = container->transform().child(0);
@@ -285,20 +288,32 @@ TEST_F(HudTest, TriggerRevealsOnItsOwnEdgeAndTag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& volume = world.createObject("Volume").addComponent<TriggerUI>();
-        auto& hint = world.createObject<RectTransform>("Hint");
+        World scene;
+        // A trigger box at the origin; the visitor's sphere walks in from 10 units away and out again.
+        auto& volumeObject = scene.createObject("Volume");
+        volumeObject.addComponent<BoxCollider>().isTrigger = true;
+        auto& volume = volumeObject.addComponent<TriggerUI>();
+        auto& hint = scene.createObject<RectTransform>("Hint");
         hint.setActive(false);
         volume.onTriggerExit = c.onExit;
         volume.onlyShowWithTag = c.withTag;
         volume.objectTag = "Player";
         volume.setActiveObj = hint;
-        auto& other = world.createObject("Visitor");
+        auto& other = scene.createObject("Visitor");
         other.setTag(c.otherTag);
+        other.transform().setPosition({10, 0, 0});
+        other.addComponent<SphereCollider>();
+        scene.step(0.02f);
+        EXPECT_FALSE(hint.activeSelf());
 
-        Callbacks::triggerEnter(volume, other);
+        other.transform().setPosition({0.8f, 0, 0});  // the sphere reaches into the box
+        scene.step(0.02f);
         EXPECT_EQ(hint.activeSelf(), c.enterReveals);
         hint.setActive(false);
-        Callbacks::triggerExit(volume, other);
+        scene.step(0.02f);  // staying inside is no new entry
+        EXPECT_FALSE(hint.activeSelf());
+        other.transform().setPosition({1.2f, 0, 0});
+        scene.step(0.02f);
         EXPECT_EQ(hint.activeSelf(), c.exitReveals);
         Callbacks::triggerExit(volume, other);  // revealing twice leaves it shown
         EXPECT_EQ(hint.activeSelf(), c.exitReveals);

@@ -3,6 +3,7 @@
 #include "motion/bone_cleaning.h"
 #include "motion/sway_bone.h"
 #include "platform/avatar/name_hash.h"
+#include "platform/headless/recorded_log.h"
 #include "tests/motion/motion_scene.h"
 
 namespace kelo {
@@ -74,7 +75,7 @@ TEST_F(BoneCleaningTest, EmptyingTheSlotRemovesTheBoneAndEverythingBelowIt) {
     EXPECT_FALSE(inScene("PonytailRoot"));
     EXPECT_TRUE(cleaner().removalRegister().empty());
     EXPECT_TRUE(cleaner().killBones().empty());
-    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_TRUE(RecordedLog::lines().empty());
 }
 
 TEST_F(BoneCleaningTest, ABoneThatComesBackWithTheSlotIsNotRemovedAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "motion/global_force_applier.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
@@ -11,7 +12,7 @@ namespace {
 class GlobalForceApplierTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         applier.MovementTracker = &tracker.transform();
         applier.AttachedRigidBody = &body;
     }
@@ -64,7 +65,7 @@ TEST_F(GlobalForceApplierTest, ATrackerPositionThatIsNoNumberIsNotKept) {
     applier.parentPosLastFrame = {1, 0, 0};
     EXPECT_EQ(frameMovingTo({NAN, 0, 0}), Vector3());
     EXPECT_EQ(applier.parentPosLastFrame, Vector3(1, 0, 0));
-    EXPECT_TRUE(Log::contains(LogLevel::Warning, "KeloGlobalForceApplier on Forces: the tracker's position is not finite."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning, "KeloGlobalForceApplier on Forces: the tracker's position is not finite."));
     expectNear(frameMovingTo({1.002f, 0, 0}), {-0.2f, 0, 0}, 1e-4f);
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "motion/jiggle_bone_diagnostic.h"
-#include "platform/debug_draw.h"
+#include "platform/headless/recorded_drawing.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
 
@@ -11,7 +12,7 @@ namespace {
 class JiggleBoneDiagnosticTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         parent.transform().setPosition({0, 1, 0});
         parent.transform().setRotation(Quaternion::euler(0, 30, 0));
         boneObject.transform().setParent(&parent.transform(), false);
@@ -47,7 +48,7 @@ TEST_F(JiggleBoneDiagnosticTest, StepsItsOwnBoneWithItsOwnSettingsAndDrawsWhatIt
     const float lag = (d.dynamicPos - target).length();
     expectNear(bone.localScale(), {1 - lag * 0.15f, 1 - lag * 0.15f, 1 + lag * 0.2f}, 1e-5f);
 
-    const auto& lines = DebugDraw::lines();
+    const auto& lines = RecordedDebugLines::lines();
     ASSERT_EQ(lines.size(), 4u);
     const Color colours[] = {Color::blue(), Color::green(), Color::yellow(), Color::red()};
     const Vector3 starts[] = {bone.position(), bone.position(), target, d.dynamicPos};
@@ -87,7 +88,7 @@ TEST_F(JiggleBoneDiagnosticTest, DebugAndSquashSwitchesChangeOnlyWhatTheySay) {
         d.SquashAndStretch = squash;
         o.setActive(true);
         for (int i = 0; i < 3; ++i) w.step(1 / 60.0f);
-        return Run{d.dynamicPos, o.transform().localScale(), DebugDraw::lines().size()};
+        return Run{d.dynamicPos, o.transform().localScale(), RecordedDebugLines::lines().size()};
     };
     const Run both = run(true, true);
     const Run quiet = run(false, true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "motion/jiggle_regions.h"
+#include "platform/headless/recorded_log.h"
 #include "tests/motion/motion_scene.h"
 
 namespace kelo {
@@ -164,7 +165,7 @@ TEST_F(JiggleRegionsTest, ARaceSwitchRebuildsFromTheNewRigsBones) {
     frame();
     frame();
     for (const JiggleElement& e : breasts._jigglers) EXPECT_TRUE(isFinite(e.DynamicPosition));
-    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_TRUE(RecordedLog::lines().empty());
 }
 
 TEST_F(JiggleRegionsTest, AnUnknownRigLeavesEveryControllerStill) {
@@ -201,7 +202,7 @@ TEST_F(JiggleRegionsTest, AFailedDnaLookupDuringARebuildDoesNotCountAsDone) {
     AvatarComponent& avatar = addAvatar();
     earlyRenderer(world, avatar, {"LeftOuterBreast", "RightOuterBreast"});  // no DNA before the build
     auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "The avatar has no DNA value named 'breastSize'."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "The avatar has no DNA value named 'breastSize'."));
     EXPECT_FALSE(breasts.initialized());
     EXPECT_TRUE(breasts._jigglers.empty());
     EXPECT_EQ(breasts.currentAvatar(), "");
@@ -309,7 +310,7 @@ TEST_F(JiggleRegionsTest, BadNumbersNeverReachALaterFrame) {
     auto& butt = avatar.sceneObject().addComponent<Kelo_JiggleButt>();
 
     setDna(avatar, "breastSize", NAN);
-    EXPECT_TRUE(Log::contains(LogLevel::Warning,
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning,
                               "Kelo_JiggleBreasts on Avatar: the DNA value breastSize is not a finite number; the size factor is 1."));
     EXPECT_EQ(breasts._jigglers[0].AnatomyScaleFactor, 1);
 
@@ -319,7 +320,7 @@ TEST_F(JiggleRegionsTest, BadNumbersNeverReachALaterFrame) {
     Transform& gluteus = *butt._jigglers[0].Bone;
     const Vector3 scale = gluteus.localScale();
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_TRUE(Log::contains(LogLevel::Warning,
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning,
                               "Kelo_JiggleButt on Avatar: LeftGluteus has a setting that is not a finite number; it is left alone."));
     EXPECT_EQ(gluteus.localScale(), scale);
     for (const JiggleElement& e : butt._jigglers) {
@@ -332,7 +333,7 @@ TEST_F(JiggleRegionsTest, BadNumbersNeverReachALaterFrame) {
     // A pose that is not finite is waited out; the spring picks up again once it is sound.
     avatar.transform().setPosition({NAN, 0, 0});
     frame();
-    EXPECT_TRUE(Log::contains(LogLevel::Warning,
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning,
                               "Kelo_JiggleBreasts on Avatar: LeftOuterBreast has a pose that is not finite; its spring waits."));
     avatar.transform().setPosition({0, 0, 0});
     frame();

@@ -4,6 +4,7 @@
 #include "motion/jiggle_bone_diagnostic.h"
 #include "motion/jiggle_regions.h"
 #include "motion/sway_bone.h"
+#include "platform/headless/recorded_log.h"
 #include "tests/avatar/allocation_watch.h"
 #include "tests/motion/motion_scene.h"
 
@@ -38,7 +39,7 @@ TEST_F(MotionAllocationTest, SteadyFramesOfEverySecondaryMotionAllocateNothing) 
             world.step(i % 2 ? 1 / 144.0f : 1 / 30.0f, i % 3);
         }
         EXPECT_EQ(watch.total(), 0u);
-        EXPECT_TRUE(Log::lines().empty());
+        EXPECT_TRUE(RecordedLog::lines().empty());
         o.destroy();
         frame();
     }

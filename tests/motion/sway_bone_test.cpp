@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "motion/sway_bone.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
@@ -20,7 +21,7 @@ namespace {
 class SwayBoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         hang(a, root, {0, -0.1f, 0});
         hang(b, a, {0, -0.1f, 0});
         hang(x, root, {0.1f, 0, 0});
@@ -184,12 +185,12 @@ TEST_F(SwayBoneTest, DestroyedBonesAreDroppedAndBadNumbersDoNotStay) {
     physicsStep();
     physicsStep();
     ASSERT_EQ(sway.SwayBones.size(), 2u);
-    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_TRUE(RecordedLog::lines().empty());
 
     SwayBone& boneA = *sway.SwayBones[0];
     boneA.elasticity = NAN;
     physicsStep();
-    EXPECT_TRUE(Log::contains(LogLevel::Warning,
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning,
                               "SwayBone on A: the step left the finite numbers; the bone stays and its momentum is cleared."));
     EXPECT_TRUE(isFinite(a.transform().position()));
     boneA.elasticity = 2;
