@@ -451,6 +451,7 @@ std::vector<uint8_t> BinarySerializer::serialize(const AvatarDefinition& record)
 }
 
 AvatarDefinition BinarySerializer::deserialize(std::span<const uint8_t> bytes) const {
+    requireRecordSize("binary", bytes.size(), maxInputBytes);
     Graph graph = readGraph(bytes, checkLayout);
     return GraphMapper(graph, bytes.size()).map();
 }

@@ -50,11 +50,17 @@ void appendColor(std::string& out, const SharedColorDef& color) {
     out += "]}";
 }
 
-// The library's message without its own tag ("[json.exception.parse_error.101] ").
+// The library's message without its own tag ("[json.exception.parse_error.101] "). The library
+// quotes the input it choked on, which can be all of it (a number of 16 MB) and need not be valid
+// UTF-8; a short escaped excerpt stands in its place.
 std::string libraryDetail(const Json::exception& e) {
     std::string_view detail = e.what();
     if (size_t tagEnd = detail.find("] "); tagEnd != std::string_view::npos) detail.remove_prefix(tagEnd + 2);
-    return std::string(detail);
+    const size_t quote = detail.find('\'');
+    if (quote == std::string_view::npos) return std::string(detail);
+    std::string_view quoted = detail.substr(quote + 1);
+    if (!quoted.empty() && quoted.back() == '\'') quoted.remove_suffix(1);
+    return std::string(detail.substr(0, quote)) + quotedExcerpt(quoted);
 }
 
 // Walks a parsed document, keeping the member path of the value being read for error messages.
@@ -190,7 +196,8 @@ std::string definitionToJson(const AvatarDefinition& record) {
     return out;
 }
 
-AvatarDefinition definitionFromJson(std::string_view text) {
+AvatarDefinition definitionFromJson(std::string_view text, size_t maxBytes) {
+    requireRecordSize(kForm, text.size(), maxBytes);
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
