@@ -64,7 +64,8 @@ void JiggleController::Init() {
     } else {
         refresh();
     }
-    clock_.reset();
+    // The clock keeps its carried time: an avatar updated every frame (a DNA clip) must still
+    // step at its rate.
     reseat_ = true;
 }
 
