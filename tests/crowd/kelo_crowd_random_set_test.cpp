@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "crowd/kelo_crowd_random_set.h"
-#include "platform/log.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 #include "tests/crowd/crowd_test_support.h"
 #include "tests/support/expect_math.h"
@@ -26,7 +26,7 @@ const Color kShine(0.2f, 0.2f, 0.2f, 0.1f);
 class CrowdRandomSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         data = &world.createObject("Member").addComponent<AvatarData>();
         data->recipe = std::make_shared<AvatarRecipe>();
         set.data.raceID = "HumanFemale";
@@ -140,7 +140,7 @@ TEST_F(CrowdRandomSetTest, ASlotSharesTheOverlayListOfAnEarlierSlot) {
     EXPECT_EQ(recipe.slots[0]->overlays, recipe.slots[1]->overlays);
     ASSERT_EQ(recipe.slots[0]->overlays->size(), 2u);  // the hands' overlay shows on the torso too
     EXPECT_EQ(recipe.slots[0]->overlays->at(1)->asset->overlayName, "Nails");
-    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_TRUE(RecordedLog::lines().empty());
 }
 
 TEST_F(CrowdRandomSetTest, ASharedListWithNoEarlierSlotBehindItIsLoggedAndTheSlotGetsItsOwn) {
@@ -156,7 +156,7 @@ TEST_F(CrowdRandomSetTest, ASharedListWithNoEarlierSlotBehindItIsLoggedAndTheSlo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Log::clear();
+        RecordedLog::clear();
         CrowdSlotData hands = slotOf("Hands", {overlayOf("Nails")});
         hands.useSharedOverlayList = true;
         hands.overlayListSource = c.source;
@@ -168,7 +168,7 @@ TEST_F(CrowdRandomSetTest, ASharedListWithNoEarlierSlotBehindItIsLoggedAndTheSlo
             EXPECT_NE(recipe.slots[0]->overlays, recipe.slots[1]->overlays);
             EXPECT_TRUE(recipe.slots[0]->overlays->empty());
         }
-        EXPECT_TRUE(Log::contains(LogLevel::Error, "Kelo Crowd: Invalid overlayListSource for Hands"));
+        EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Kelo Crowd: Invalid overlayListSource for Hands"));
     }
 }
 
@@ -212,8 +212,8 @@ TEST_F(CrowdRandomSetTest, EachTypeGivesItsMainColourAndShine) {
         EXPECT_EQ(firstOverlay().colorData.color(), c.main);
         EXPECT_EQ(firstOverlay().colorData.additive(2), c.channel2Additive);
     }
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Unknown RandomSet overlayType: 9"));
-    EXPECT_EQ(Log::lines().size(), 1u);
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Unknown RandomSet overlayType: 9"));
+    EXPECT_EQ(RecordedLog::lines().size(), 1u);
 }
 
 TEST_F(CrowdRandomSetTest, ChannelRulesWriteTheWorkingColourToAChannelInEightBits) {
