@@ -17,6 +17,7 @@
 // controller created before the avatar's first build, a race with none of the region's bones
 // and a DNA lookup that fails all leave the next initialisation to search again.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ public:
     // Character-updated handler; the record is not used.
     void AvatarUpdated(AvatarData& data);
 
+    // The skeleton kind of a race; the buttock controller also learns the gender here.
+    virtual std::string GetSkeleton(const std::string& raceName) { return jiggleSkeletonKind(raceName); }
+
     bool initialized() const { return _initialized; }
     const std::string& skeletonKind() const { return _skeleton; }
     // The race the bones were found for; empty until a rebuild succeeded.
@@ -66,8 +70,6 @@ protected:
     void onEnabled() override;
     void onDisabled() override;
 
-    // The skeleton kind of a race; the buttock controller also learns the gender here.
-    virtual std::string GetSkeleton(const std::string& raceName) { return jiggleSkeletonKind(raceName); }
     // Whether the bones found last time are all still there (and there are some).
     virtual bool hasLiveBones() const = 0;
     // Searches the renderer's bones for the race; sets _initialized when it found some.
@@ -93,6 +95,7 @@ protected:
 
 private:
     Ref<AvatarComponent> subscribed_;
+    std::weak_ptr<DnaBlock> dnaBlock_;  // the avatar's DNA block that _dna was made from
 };
 
 // Breasts and buttocks: one element per region bone found.
@@ -177,11 +180,11 @@ public:
 
     void OnCharacterComplete(AvatarData& data);
     JiggleSettings settings() const override;
+    std::string GetSkeleton(const std::string& raceName) override;
     // "female" until a known race says otherwise.
     const std::string& gender() const { return _gender; }
 
 protected:
-    std::string GetSkeleton(const std::string& raceName) override;
     bool isRegionBone(std::string_view boneName) const override;
     void shapeElement(JiggleElement& element, std::string_view boneName) const override;
     std::string_view sizeEntry() const override { return "gluteusSize"; }

@@ -165,7 +165,32 @@ TEST_F(JiggleRegionsTest, ARaceSwitchRebuildsFromTheNewRigsBones) {
     frame();
     frame();
     for (const JiggleElement& e : breasts._jigglers) EXPECT_TRUE(isFinite(e.DynamicPosition));
+
+    // Away to a rig of another kind and back to the same race: its old bones are gone, so the
+    // elements are found again.
+    avatar.changeRace("Capsule");
+    frame();
+    EXPECT_FALSE(breasts.initialized());
+    avatar.changeRace("o3n Female");
+    ASSERT_TRUE(breasts.initialized());
+    for (const JiggleElement& e : breasts._jigglers) EXPECT_TRUE(e.Bone);
+    frame();
     EXPECT_TRUE(RecordedLog::lines().empty());
+}
+
+TEST_F(JiggleRegionsTest, AFixedRateKeepsItsTimeThroughAvatarUpdatesEveryFrame) {
+    AvatarComponent& avatar = builtAvatar();
+    auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+    breasts.simulationRate.fixedRate = true;
+    int moves = 0;
+    Vector3 last = breasts._jigglers[0].Velocity;
+    for (int i = 0; i < 144; ++i) {
+        avatar.forceUpdate(true, false, false);  // as a DNA clip does every frame
+        world.step(1 / 144.0f);
+        moves += breasts._jigglers[0].Velocity != last;
+        last = breasts._jigglers[0].Velocity;
+    }
+    EXPECT_NEAR(moves, 60, 1);
 }
 
 TEST_F(JiggleRegionsTest, AnUnknownRigLeavesEveryControllerStill) {
