@@ -92,7 +92,7 @@ Json memberJson(const AvatarComponent& avatar, const std::set<std::string, std::
 
 CrowdSets loadSets(const CrowdOptions& o, Io& io) {
     if (!o.setFile) return builtInCrowdSets();
-    const std::string text = readInput(*o.setFile, io.in);
+    const std::string text = readInput(*o.setFile, io);
     try {
         CrowdSets sets = readCrowdSets(text, *o.setFile);
         checkCrowdSetAssets(sets, *o.setFile);
@@ -143,7 +143,7 @@ void runCrowd(const CrowdOptions& o, Io& io) {
         lines += memberJson(avatar, generator.lastLook().keywords).dump(-1, ' ', false, Json::error_handler_t::replace);
         lines += '\n';
     }
-    writeOutput(std::nullopt, lines, io.out);
+    writeOutput(std::nullopt, lines, io);
 }
 
 void addCrowdCommands(CLI::App& app, Io& io) {

@@ -98,6 +98,8 @@ TEST(KeloCrowd, BadInputIsRefusedWithNothingGenerated) {
         {"no sets", {"--count", "3", "--set", empty}, 1, "kelo: " + empty + ": crowdSets: holds no crowd set\n"},
         {"missing file", {"--count", "3", "--set", (dir.path() / "none.json").string()}, 2, "kelo: cannot open input file"},
         {"unknown race", {"--count", "3", "--race", "Centaur"}, 2, "kelo: no crowd set for race \"Centaur\"; the sets are for: "},
+        {"a folder for a set", {"--count", "3", "--set", dir.path().string()}, 2, "kelo: "},
+        {"a set beyond --max-input", {"--count", "3", "--set", broken, "--max-input", "16"}, 1, "kelo: "},
         {"no count", {}, 2, "kelo: "},
         {"negative count", {"--count", "-1"}, 2, "kelo: "},
     };
