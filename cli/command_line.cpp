@@ -58,6 +58,9 @@ int parseAndRun(CLI::App& app, int argc, const char* const* argv, Io io) {
     } catch (const CLI::CallForAllHelp&) {
         io.out << app.help("", CLI::AppFormatMode::All);
         return kExitSuccess;
+    } catch (const CLI::CallForVersion& e) {
+        io.out << e.what() << "\n";
+        return kExitSuccess;
     } catch (const CLI::ParseError& e) {
         io.err << "kelo: " << oneLine(e.what()) << "\n";
         return kExitUsage;
@@ -83,6 +86,7 @@ bool registerCommandGroup(const char* name, CommandGroup group) {
 int runCommandLine(int argc, const char* const* argv, Io io) {
     CLI::App app("kelo runs the game's own code headless: avatar records, body shape, crowds, demo.", "kelo");
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("kelo ") + KELO_VERSION, "Print kelo's version and exit");
     app.add_flag_callback("-v,--verbose", [] { Log::setEcho(true); }, "Echo the engine's log to standard error");
     app.add_option("--max-input", io.maxInput,
                    "Refuse input larger than this, before reading it whole (bytes, or with a unit: 64KiB, 16MiB)")

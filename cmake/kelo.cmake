@@ -3,6 +3,8 @@
 # test_<name>. The folders include each other by their path from the project's root
 # ("platform/world.h"), so the root is every library's include directory.
 
+include(GNUInstallDirs)
+
 set(KELO_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
 # clang (the fuzz build) has no -Wshadow=local.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -22,29 +24,34 @@ endif()
 
 # kelo_library(<name> [DEPS <targets>...]): the library kelo_<name> (alias kelo::<name>) of every
 # .cpp file below the current folder, leaving out subfolders that are libraries of their own
-# (those with a CMakeLists.txt). DEPS are the libraries whose headers it includes.
+# (those with a CMakeLists.txt), with the folder's headers as its public headers. DEPS are the
+# libraries whose headers it includes.
 function(kelo_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     set(target kelo_${name})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB_RECURSE own_libraries CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     foreach(list_file IN LISTS own_libraries)
         get_filename_component(subfolder ${list_file} DIRECTORY)
         list(FILTER sources EXCLUDE REGEX "^${subfolder}/")
+        list(FILTER headers EXCLUDE REGEX "^${subfolder}/")
     endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
-        target_compile_features(${target} PUBLIC cxx_std_20)
+        set(usage PUBLIC)
         target_compile_options(${target} PRIVATE ${KELO_WARNINGS})
-        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     else()
         # A folder of headers only.
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
-        target_compile_features(${target} INTERFACE cxx_std_20)
-        target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+        set(usage INTERFACE)
     endif()
+    # The headers are installed as they are included: by their path from the project's root.
+    target_sources(${target} ${usage} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${headers})
+    target_include_directories(${target} ${usage} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_compile_features(${target} ${usage} cxx_std_20)
+    target_link_libraries(${target} ${usage} ${ARG_DEPS})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
     add_library(kelo::${name} ALIAS ${target})
     set_property(GLOBAL APPEND PROPERTY KELO_LIBRARIES ${target})

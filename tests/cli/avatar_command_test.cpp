@@ -219,5 +219,12 @@ TEST_F(KeloCommand, HelpExplainsTheCommands) {
     EXPECT_NE(run("avatar").out.find("show"), std::string::npos);
 }
 
+TEST_F(KeloCommand, PrintsItsVersion) {
+    Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kelo ") + KELO_PROJECT_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
 }  // namespace
 }  // namespace kelo
