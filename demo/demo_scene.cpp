@@ -1,5 +1,6 @@
 #include "demo/demo_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -85,6 +86,7 @@ struct DemoScene::Scene {
         int frame;
         std::string label;
         std::function<void()> action;
+        int order = 0;
     };
     std::vector<Step> script;
 
@@ -225,7 +227,8 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
         const DnaStep step = kDnaSteps[i];
         at(0.1f + 0.06f * float(i), std::string(step.name) + " slider", [this, step] {
             AvatarComponent& a = *scene_->avatar;
-            const DnaSetter* setter = a.getDna().find(step.name);
+            const DnaMap dna = a.getDna();
+            const DnaSetter* setter = dna.find(step.name);
             const float from = setter ? setter->get() : 0.5f;
             scene_->customiser->setDna(step.name, step.value);
             report_.dnaChanges.push_back({framesRun_, step.name, from, step.value, measures(a)});
@@ -295,8 +298,10 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
         loadDefinition(*sc.avatar, BinaryDefinition().FromBinary(bytes, serializer), false, true);
         sc.avatar->build();
     });
-    std::stable_sort(s.script.begin(), s.script.end(), [](const Scene::Step& a, const Scene::Step& b) {
-        return a.frame < b.frame;
+    // Steps due in the same frame run in the order they were written.
+    for (size_t i = 0; i < s.script.size(); ++i) s.script[i].order = int(i);
+    std::sort(s.script.begin(), s.script.end(), [](const Scene::Step& a, const Scene::Step& b) {
+        return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
     });
     for (const Scene::Step& step : s.script) recording_.marks.push_back({step.frame, step.label});
     s.script.shrink_to_fit();

@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Cairo's text goes through fontconfig, which keeps its font caches for the life of the process
+// and never frees them; the leak checker is told so rather than every run reporting them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace kelo::demo {
 
 namespace {
