@@ -195,7 +195,7 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     report_.pageBefore = kPageNames[s.pages->currentPanelIndex];
 
     const Race& race = *avatar.activeRace();
-    recording_.layout = SkeletonLayout::of(*avatar.data()->skeleton, *race.rig, race.tPoseBone("Head"));
+    recording_.layout = SkeletonLayout::of(*avatar.data()->skeleton, *race.rig, std::string(race.tPoseBone("Head")));
     recording_.beforeDna = snapshot(avatar, recording_.layout, "before");
     recording_.fps = settings.fps;
     for (const std::string& name : recording_.layout.names) {

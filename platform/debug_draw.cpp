@@ -1,5 +1,6 @@
 #include "platform/debug_draw.h"
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 
 namespace kelo {
@@ -8,6 +9,16 @@ namespace {
 std::vector<DebugLine>& recorded() {
     static std::vector<DebugLine> lines;
     return lines;
+}
+
+struct GizmoState {
+    Color color = Color::white();
+    std::vector<GizmoShape> shapes;
+};
+
+GizmoState& gizmos() {
+    static GizmoState state;
+    return state;
 }
 
 }  // namespace
@@ -19,5 +30,24 @@ void DebugDraw::line(Vector3 start, Vector3 end, Color color) {
 const std::vector<DebugLine>& DebugDraw::lines() { return recorded(); }
 
 void DebugDraw::clear() { recorded().clear(); }
+
+void Gizmos::setColor(Color color) { gizmos().color = color; }
+
+Color Gizmos::color() { return gizmos().color; }
+
+void Gizmos::drawSphere(Vector3 center, float radius) {
+    gizmos().shapes.push_back({GizmoShape::Kind::SolidSphere, center, {radius, radius, radius}, gizmos().color});
+}
+
+void Gizmos::drawCube(Vector3 center, Vector3 size) {
+    gizmos().shapes.push_back({GizmoShape::Kind::SolidBox, center, size, gizmos().color});
+}
+
+const std::vector<GizmoShape>& Gizmos::shapes() { return gizmos().shapes; }
+
+void Gizmos::clear() {
+    gizmos().shapes.clear();
+    gizmos().color = Color::white();
+}
 
 }  // namespace kelo

@@ -7,8 +7,12 @@
 // (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
 // inside a shape does not hit that shape.
 //
-// Kept for later in this file: the collision-layer matrix, physics bodies and their forces,
-// cloth acceleration.
+// Collisions between solid colliders are reported to the components of both objects
+// (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
+// tool tells it.
+//
+// Kept for later in this file: the collision-layer matrix, forces on physics bodies, cloth
+// acceleration.
 
 #include <cstdint>
 #include <limits>
@@ -68,6 +72,13 @@ public:
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
 };
 
+// A body that physics moves. The headless engine does not simulate; it keeps the settings.
+class PhysicsBody final : public Component {
+    KELO_COMPONENT(PhysicsBody)
+public:
+    bool freezeRotation = false;  // physics no longer turns the body
+};
+
 class Physics {
 public:
     // The nearest non-trigger collider along the ray within maxDistance of its origin, on the
@@ -77,6 +88,11 @@ public:
     // A cast from `from` to `to` on all layers (the default layers), triggers not hit.
     static bool linecast(const World& world, Vector3 from, Vector3 to, RaycastHit& hit,
                          uint32_t layerMask = kAllLayers);
+    // Two solid colliders start touching: every live component of each collider's object hears
+    // of it (its collision-begin callback, with the other collider's object), a's object first.
+    // Each call runs inside the engine's error boundary. A trigger or a collider that is not
+    // live takes no part, and then nothing is reported.
+    static void reportCollision(Collider& a, Collider& b);
 };
 
 }  // namespace kelo
