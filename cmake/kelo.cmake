@@ -22,6 +22,32 @@ if(KELO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What the libraries link from outside kelo is found through these two, never find_package or
+# pkg_check_modules alone: each also records how the installed package finds it again for a
+# game (keloConfig.cmake runs the recorded lines), so no list of dependencies is kept by hand.
+# kelo_find_package(<package> [args...]): find_package(<package> [args...] REQUIRED).
+macro(kelo_find_package package)
+    find_package(${package} ${ARGN} REQUIRED)
+    string(JOIN " " kelo_dependency_args ${package} ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY KELO_PACKAGE_DEPENDENCIES "find_dependency(${kelo_dependency_args})")
+endmacro()
+
+# kelo_find_pkg_config(<prefix> <module>): the pkg-config module as the target PkgConfig::<prefix>.
+macro(kelo_find_pkg_config prefix module)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${module})
+    set_property(GLOBAL APPEND PROPERTY KELO_PACKAGE_DEPENDENCIES
+        "find_dependency(PkgConfig)
+if(NOT TARGET PkgConfig::${prefix})
+    pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${module})
+endif()
+if(NOT TARGET PkgConfig::${prefix})
+    set(kelo_FOUND FALSE)
+    set(kelo_NOT_FOUND_MESSAGE \"kelo needs the pkg-config module ${module}, which was not found\")
+    return()
+endif()")
+endmacro()
+
 # kelo_library(<name> [DEPS <targets>...]): the library kelo_<name> (alias kelo::<name>) of every
 # .cpp file below the current folder, leaving out subfolders that are libraries of their own
 # (those with a CMakeLists.txt), with the folder's headers as its public headers. DEPS are the
