@@ -3,31 +3,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/avatar_world.h"
 
 namespace kelo {
 namespace {
 
 struct BuiltAvatar {
-    World world;
+    testing::AvatarWorld scene;
     AvatarComponent* avatar = nullptr;
 
     explicit BuiltAvatar(const char* race) {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
-        avatar = &world.createObject("Avatar").addComponent<AvatarComponent>();
-        avatar->racePreset = race;
-        world.step(1.0f / 60);
+        avatar = &scene.addAvatar(race);
+        scene.frame();
     }
 };
 
 void reportAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocs/op"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 using Converter = void (*)(AvatarData&, Skeleton&);
@@ -35,7 +32,7 @@ using Converter = void (*)(AvatarData&, Skeleton&);
 void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
     BuiltAvatar built(race);
     AvatarData& data = *built.avatar->data();
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) convert(data, *data.skeleton);
     reportAllocations(state, before);
 }
@@ -44,7 +41,7 @@ BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehavio
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
     BuiltAvatar built("HumanFemale");
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) built.avatar->forceUpdate(true, false, false);
     reportAllocations(state, before);
 }

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "bench/allocation_counter.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
 #include "platform/clock.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/world.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {
@@ -61,7 +61,7 @@ void BM_HudFrame(benchmark::State& state) {
 
     world.step(1.0f / 60);
     float angle = 0;
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) {
         angle += 1;
         wheel.transform().setEulerAngles({0, 0, angle});
@@ -70,7 +70,7 @@ void BM_HudFrame(benchmark::State& state) {
         world.step(1.0f / 60);
     }
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
     Clock::useSystemClock();
 }
 BENCHMARK(BM_HudFrame)->Arg(8)->Arg(64);

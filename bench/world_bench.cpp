@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/allocation_counter.h"
 #include "platform/world.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {
@@ -37,10 +37,10 @@ void BM_WorldStep(benchmark::State& state) {
         parent = &o.transform();
     }
     world.step(1.0f / 60);
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) world.step(1.0f / 60);
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WorldStep)->Arg(100)->Arg(1000);

@@ -9,13 +9,13 @@
 #include "assets/asset_loader.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/asset_index.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
 
 TEST(HostileAssets, RefusedWithTheFileAndEntryBeforeAnythingIsAdded) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     struct Case {
         const char* name;
         const char* text;

@@ -1,4 +1,4 @@
-#include "allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 
 namespace {
 
+std::atomic<uint64_t> allocations{0};
 std::atomic<bool> watching{false};
 std::atomic<size_t> largestBytes{0};
 std::atomic<size_t> totalBytes{0};
@@ -14,7 +15,9 @@ std::atomic<size_t> totalBytes{0};
 
 namespace kelo::testing {
 
-AllocationWatch::AllocationWatch() {
+uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
+
+AllocationWatch::AllocationWatch() : start_(allocationCount()) {
     largestBytes = 0;
     totalBytes = 0;
     watching = true;
@@ -22,13 +25,14 @@ AllocationWatch::AllocationWatch() {
 
 AllocationWatch::~AllocationWatch() { watching = false; }
 
+uint64_t AllocationWatch::count() const { return allocationCount() - start_; }
 size_t AllocationWatch::largest() const { return largestBytes; }
-
 size_t AllocationWatch::total() const { return totalBytes; }
 
 }  // namespace kelo::testing
 
 void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
     if (watching.load(std::memory_order_relaxed)) {
         totalBytes.fetch_add(size, std::memory_order_relaxed);
         size_t seen = largestBytes.load(std::memory_order_relaxed);
