@@ -7,20 +7,10 @@
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
 #include "tests/support/allocation_counter.h"
-#include "tests/support/avatar_world.h"
+#include "tests/support/frame_scenes.h"
 
 namespace kelo {
 namespace {
-
-struct BuiltAvatar {
-    testing::AvatarWorld scene;
-    AvatarComponent* avatar = nullptr;
-
-    explicit BuiltAvatar(const char* race) {
-        avatar = &scene.addAvatar(race);
-        scene.frame();
-    }
-};
 
 void reportAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocs/op"] =
@@ -30,8 +20,8 @@ void reportAllocations(benchmark::State& state, uint64_t before) {
 using Converter = void (*)(AvatarData&, Skeleton&);
 
 void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
-    BuiltAvatar built(race);
-    AvatarData& data = *built.avatar->data();
+    testing::DnaOnlyUpdate built(race);
+    AvatarData& data = *built.avatar.data();
     uint64_t before = testing::allocationCount();
     for (auto _ : state) convert(data, *data.skeleton);
     reportAllocations(state, before);
@@ -40,9 +30,9 @@ BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterB
 BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
-    BuiltAvatar built("HumanFemale");
+    testing::DnaOnlyUpdate update("HumanFemale");
     uint64_t before = testing::allocationCount();
-    for (auto _ : state) built.avatar->forceUpdate(true, false, false);
+    for (auto _ : state) update.step();
     reportAllocations(state, before);
 }
 BENCHMARK(BM_DnaOnlyUpdate);

@@ -31,7 +31,11 @@ size_t AllocationWatch::total() const { return totalBytes; }
 
 }  // namespace kelo::testing
 
-void* operator new(std::size_t size) {
+// Every form of new and delete that does not ask for an alignment is replaced, so that each
+// allocation is paired with the release of its own kind.
+namespace {
+
+void* allocate(std::size_t size) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (watching.load(std::memory_order_relaxed)) {
         totalBytes.fetch_add(size, std::memory_order_relaxed);
@@ -39,8 +43,23 @@ void* operator new(std::size_t size) {
         while (size > seen && !largestBytes.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
         }
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+
+void* allocateOrThrow(std::size_t size) {
+    if (void* p = allocate(size)) return p;
     throw std::bad_alloc();
 }
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
