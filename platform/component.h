@@ -12,8 +12,9 @@
 //                  once every onStart of that frame has run.
 // Each frame (World::step) then runs, in this order:
 //   1. onStart / onAfterStart for components that became live since the previous frame
-//   2. onFixedStep, once per fixed physics step that fits the elapsed time
-//   3. the input phase (pointer and UI events are delivered here)
+//   2. onFixedStep, once per fixed physics step that fits the elapsed time; then trigger exits
+//      and enters for the overlaps that ended and began since the previous frame
+//   3. the input phase (pointer and UI events, then the drag over a pressed collider)
 //   4. onUpdate
 //   5. routines, each resumed once
 //   6. the timeline phase
@@ -153,6 +154,16 @@ protected:
 
 private:
     friend class World;
+};
+
+// Editor description of one configuration field of a component: the help text, the heading
+// shown above it and the slider range the editor offers. No run-time behaviour: values set in
+// code or in scene data are not clamped to the range.
+struct EditorField {
+    std::string_view name;
+    std::string_view help = {};
+    std::string_view heading = {};
+    float rangeMin = 0, rangeMax = 0;  // a slider when rangeMax > rangeMin
 };
 
 // Calls into a component from outside the frame loop (UI events, physics events, editor

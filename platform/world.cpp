@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/debug_draw.h"
+#include "platform/physics.h"
 
 namespace kelo {
 namespace {
@@ -174,7 +175,9 @@ void World::step(float dt, int fixedSteps) {
 
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
+    Physics::updateTriggers(*this);
     forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
+    Physics::updateColliderDrag(*this);
     forEachLive([](Component& c) { c.onUpdate(); });
     resumeRoutines();
     forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });

@@ -20,6 +20,7 @@ struct Row {
 
 const Row kRows[] = {
     {"a steady world frame (1000 spinning components in chains)", [] { return std::make_unique<SpinningWorld>(1000); }},
+    {"a steady world frame of trigger volumes entered and left", [] { return std::make_unique<TriggerWorld>(100); }},
     {"a DNA-only update of a female avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanFemale"); }},
     {"a DNA-only update of a male avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanMale"); }},
     {"a HUD frame (clock, pages, pie menu, radial menu of 64)", [] { return std::make_unique<HudFrame>(64); }},

@@ -1,8 +1,9 @@
 #pragma once
 // Scenes that repeat one piece of per-frame work at each step, shared by the allocation table
-// (tests/allocations/) and the benchmarks: a steady world frame, a DNA-only avatar update and
-// a HUD frame. A subsystem with per-frame work adds its scene here and a row to the table.
+// (tests/allocations/) and the benchmarks: steady world frames, a DNA-only avatar update and a
+// HUD frame. A subsystem with per-frame work adds its scene here and a row to the table.
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "hud/phone.h"
 #include "platform/clock.h"
 #include "platform/headless/scripted_input.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 #include "tests/support/avatar_world.h"
 
@@ -57,6 +59,39 @@ public:
             parent = &o.transform();
         }
         world.step(1.0f / 60);
+    }
+    void step() override { world.step(1.0f / 60); }
+
+    World world;
+};
+
+// Trigger volumes with a visitor each walking in and out of it: the physics phase's overlap
+// tests with their enter and exit events. Warmed up until every overlap has begun and ended.
+class TriggerWorld final : public FrameScene {
+public:
+    class Walker final : public Component {
+        KELO_COMPONENT(Walker)
+    public:
+        float phase = 0;
+
+    protected:
+        void onUpdate() override {
+            phase += world().deltaTime();
+            transform().setPosition({std::sin(phase * 3) * 3, 0, transform().position().z});
+        }
+    };
+
+    explicit TriggerWorld(int volumes) {
+        for (int i = 0; i < volumes; ++i) {
+            SceneObject& volume = world.createObject("volume");
+            volume.transform().setPosition({0, 0, float(i) * 4});
+            volume.addComponent<BoxCollider>().isTrigger = true;
+            SceneObject& visitor = world.createObject("visitor");
+            visitor.transform().setPosition({0, 0, float(i) * 4});
+            visitor.addComponent<SphereCollider>();
+            visitor.addComponent<Walker>().phase = float(i);
+        }
+        for (int i = 0; i < 120; ++i) world.step(1.0f / 60);
     }
     void step() override { world.step(1.0f / 60); }
 
