@@ -72,7 +72,7 @@ void runDna(const DnaOptions& o, Io& io) {
     if (o.assets) {
         if (!std::filesystem::is_directory(*o.assets)) throw UsageError("cannot open the asset folder " + *o.assets);
         try {
-            startUp(*o.assets);
+            startUp(*o.assets, io.maxInput);
         } catch (const AssetLoadError& e) {
             throw InvalidInputError(e.what());
         }

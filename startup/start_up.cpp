@@ -11,10 +11,10 @@ void startUp() {
     loadBuiltInAssets();
 }
 
-void startUp(const std::filesystem::path& assetFolder) {
+void startUp(const std::filesystem::path& assetFolder, size_t maxFileBytes) {
     AssetIndex::instance().clear();
     registerHumanoidConverters();
-    loadAssetFolder(assetFolder);
+    loadAssetFolder(assetFolder, maxFileBytes);
 }
 
 }  // namespace kelo
