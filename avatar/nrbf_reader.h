@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -73,7 +74,7 @@ struct Object {
 
 struct Graph {
     int32_t rootId = 0;
-    std::vector<Object> objects;
+    std::deque<Object> objects;  // a deque: growing it never copies the whole table
     std::vector<ClassLayout> layouts;
     // Ordered maps: ids come from the stream, and a hash table could be fed colliding ids.
     std::map<int32_t, uint32_t> objectsById;
