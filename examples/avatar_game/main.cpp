@@ -4,20 +4,18 @@
 #include <iostream>
 #include <string>
 
-#include "assets/asset_loader.h"
 #include "avatar/avatar_definition.h"
 #include "avatar/avatar_definition_io.h"
 #include "avatar/kelo_global_context.h"
-#include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 int main() {
     using namespace kelo;
 
-    // Start-up: the body-shape converters first, then the races, rigs and wardrobe they shape.
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    // Once, before the first avatar is built: the body-shape converters and the built-in assets.
+    startUp();
 
     World world;
     world.createObject("Context").addComponent<KeloGlobalContext>();
