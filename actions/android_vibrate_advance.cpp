@@ -1,5 +1,6 @@
 #include "actions/android_vibrate_advance.h"
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 

@@ -1,5 +1,6 @@
 #include "hud/menu_utilities.h"
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

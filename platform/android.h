@@ -8,7 +8,7 @@
 // method takes (a `long` is a 64-bit integer, an `int` a 32-bit one); a call the emulated class
 // does not know, or with other argument types, throws JavaError, as a failed Java call would.
 //
-// Whether the game runs as an Android build is EngineFlags::android (platform/log.h); the
+// Whether the game runs as an Android build is EngineFlags::android (platform/engine_flags.h); the
 // emulated bridge answers on either setting so that tests reach both branches of the game.
 
 #include <cstdint>

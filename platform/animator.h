@@ -26,9 +26,10 @@ struct AnimatorController {
 };
 using AnimatorControllerRef = std::shared_ptr<const AnimatorController>;
 
-class Animator final : public Component {
+class Animator final : public EngineComponent {
     KELO_COMPONENT(Animator)
 public:
+    Animator() : EngineComponent(Key()) {}
     // A play request, kept while recording is on (tests).
     struct PlayRecord {
         std::string state;

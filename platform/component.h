@@ -103,11 +103,6 @@ protected:
     virtual void onDrawGizmos() {}
     virtual void onDrawGizmosSelected() {}
 
-    // Engine-side phases for the platform's own components (event system, timeline, animator).
-    virtual void onInputPhase() {}
-    virtual void onTimelinePhase() {}
-    virtual void onAnimationPhase() {}
-
     // A member-wise copy of this component (KELO_COMPONENT supplies it).
     virtual std::unique_ptr<Component> clone() const = 0;
 
@@ -115,6 +110,7 @@ private:
     friend class World;
     friend class SceneObject;
     friend struct Callbacks;
+    friend class EngineComponent;
 
     struct RunningRoutine {
         Routine routine;
@@ -132,8 +128,31 @@ private:
     bool live_ = false;
     bool destroyQueued_ = false;
     bool resumingRoutine_ = false;
+    bool engine_ = false;  // an EngineComponent
     size_t worldIndex_ = 0;  // position in the world's component list
     std::vector<RunningRoutine> routines_;
+};
+
+// The base of the engine's own components (the event system, timeline players, animators): they
+// also run in the engine's phases of the frame (3, 6 and 7 above). Game components cannot take
+// part in those phases: only the engine's components can make the key its constructor asks for.
+class EngineComponent : public Component {
+protected:
+    class Key {
+        Key() = default;
+        friend class EventSystem;
+        friend class TimelinePlayer;
+        friend class Animator;
+    };
+    explicit EngineComponent(Key) { engine_ = true; }
+    EngineComponent(const EngineComponent& other) : Component(other) { engine_ = true; }
+
+    virtual void onInputPhase() {}
+    virtual void onTimelinePhase() {}
+    virtual void onAnimationPhase() {}
+
+private:
+    friend class World;
 };
 
 // Calls into a component from outside the frame loop (UI events, physics events, editor

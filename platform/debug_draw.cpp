@@ -1,5 +1,6 @@
 #include "platform/debug_draw.h"
 
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 
 namespace kelo {

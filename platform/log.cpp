@@ -42,9 +42,4 @@ bool Log::contains(LogLevel level, std::string_view text) {
     return false;
 }
 
-EngineFlags& engineFlags() {
-    static EngineFlags flags;
-    return flags;
-}
-
 }  // namespace kelo

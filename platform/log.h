@@ -1,5 +1,5 @@
 #pragma once
-// The engine's log and the process-wide build flags.
+// The engine's log.
 //
 // The log keeps every line with its level so that tests can assert the exact texts the game
 // writes. Lines are also echoed to standard error when echo is on (off by default, `kelo`
@@ -32,16 +32,5 @@ public:
     static bool contains(LogLevel level, std::string_view text);
     static void setEcho(bool on);
 };
-
-// Settings of the headless engine that the game branches on. Tests switch them freely;
-// every flag is process-wide and survives scene loads.
-struct EngineFlags {
-    bool developmentBuild = true;  // also called the debug build
-    bool editor = false;           // gizmo, reset and error-check hooks run only here
-    bool runningGame = true;       // playing, as opposed to editing or previewing
-    bool android = false;          // the build targets Android devices
-};
-
-EngineFlags& engineFlags();
 
 }  // namespace kelo

@@ -106,9 +106,10 @@ struct TimelineAsset {
 };
 
 // Plays a timeline asset on its scene object.
-class TimelinePlayer final : public Component {
+class TimelinePlayer final : public EngineComponent {
     KELO_COMPONENT(TimelinePlayer)
 public:
+    TimelinePlayer() : EngineComponent(Key()) {}
     std::shared_ptr<const TimelineAsset> timeline;  // set in the scene
     // Objects bound to the tracks, by track index; a missing entry is bound to none.
     std::vector<Ref<Object>> bindings;
@@ -116,10 +117,9 @@ public:
     // them from the clip times (tests drive weights this way).
     bool manualWeights = false;
 
-    TimelinePlayer() = default;
     // A copy has the configuration and no graph; it is not playing.
     TimelinePlayer(const TimelinePlayer& other)
-        : Component(other), timeline(other.timeline), bindings(other.bindings), manualWeights(other.manualWeights) {}
+        : EngineComponent(other), timeline(other.timeline), bindings(other.bindings), manualWeights(other.manualWeights) {}
 
     // Builds a fresh graph and plays from time 0.
     void play();

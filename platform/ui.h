@@ -167,9 +167,10 @@ private:
 //   release(button)     up to the object pressed; click too if the pointer is still over it
 //   drag(delta)         drag to the object pressed, while a button is down
 // A pointer is over UI while it is over an object (entered and not left).
-class EventSystem final : public Component {
+class EventSystem final : public EngineComponent {
     KELO_COMPONENT(EventSystem)
 public:
+    EventSystem() : EngineComponent(Key()) {}
     // The live event system (the first to become live when there are several); throws
     // ConfigurationError when there is none.
     static EventSystem& current();

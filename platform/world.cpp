@@ -151,6 +151,13 @@ void World::forEachLive(F&& call) {
     }
 }
 
+template <class F>
+void World::forEachLiveEngine(F&& call) {
+    forEachLive([&](Component& c) {
+        if (c.engine_) call(static_cast<EngineComponent&>(c));
+    });
+}
+
 void World::step(float dt, int fixedSteps) {
     inFrame_ = true;
     DebugDraw::clear();
@@ -162,11 +169,11 @@ void World::step(float dt, int fixedSteps) {
 
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
-    forEachLive([](Component& c) { c.onInputPhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
     forEachLive([](Component& c) { c.onUpdate(); });
     resumeRoutines();
-    forEachLive([](Component& c) { c.onTimelinePhase(); });
-    forEachLive([](Component& c) { c.onAnimationPhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });
+    forEachLiveEngine([](EngineComponent& c) { c.onAnimationPhase(); });
     forEachLive([](Component& c) { c.onAfterAnimation(); });
     destroyQueued();
     // Calls queued by these calls wait for the next frame.

@@ -86,6 +86,9 @@ private:
     void runStarts();
     template <class F>
     void forEachLive(F&& call);
+    // The same, for the engine's own components only.
+    template <class F>
+    void forEachLiveEngine(F&& call);
     void resumeRoutines();
     void destroyQueued();
     void destroyNow(SceneObject& object);

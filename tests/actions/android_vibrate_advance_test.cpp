@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/android_vibrate_advance.h"
+#include "platform/engine_flags.h"
 #include "platform/fsm/graph.h"
 #include "platform/screen.h"
 #include "platform/world.h"

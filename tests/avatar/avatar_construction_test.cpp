@@ -5,7 +5,7 @@
 #include "avatar/definition_json.h"
 #include "platform/rendering.h"
 #include "platform/timeline.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "allocation_watch.h"
 #include "avatar/avatar_definition_io.h"
-#include "avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "avatar/kelo_global_context.h"
 #include "platform/avatar/package_errors.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

@@ -7,7 +7,7 @@
 #include "avatar/save_and_load_sample.h"
 #include "platform/avatar/customisation.h"
 #include "platform/avatar/package_errors.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/hud/hud_fixture.h"
+#include "platform/engine_flags.h"
 
 namespace kelo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/avatar/customisation.h"
 #include "platform/avatar/package_errors.h"
 #include "platform/rendering.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

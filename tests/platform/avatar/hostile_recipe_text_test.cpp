@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo {
 namespace {

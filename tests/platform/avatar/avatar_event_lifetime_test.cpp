@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 #include "platform/avatar/name_hash.h"
 
 namespace kelo {

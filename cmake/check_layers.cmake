@@ -1,0 +1,57 @@
+# cmake -DROOT=<folder> -DLAYERS=<layers.txt> -P check_layers.cmake
+# Fails, naming each one, when a file of a layer includes ("folder/header.h") a header of a layer
+# it may not include. The layers and what each may include are in LAYERS.
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS ${LAYERS} rows REGEX "^[a-z_/]+:")
+set(layers "")
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "^([a-z_/]+):(.*)$" _ "${row}")
+    set(layer ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" allowed)
+    separate_arguments(allowed UNIX_COMMAND "${allowed}")
+    list(APPEND layers ${layer})
+    set(may_include_${layer} ${layer} ${allowed})
+endforeach()
+# Longest folders first, so that platform/avatar/x.h lies in platform/avatar, not platform.
+list(SORT layers COMPARE STRING ORDER DESCENDING)
+
+# The layer of a path from the root ("" when it lies in none).
+function(layer_of path out)
+    foreach(layer IN LISTS layers)
+        if(path MATCHES "^${layer}/")
+            set(${out} ${layer} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(faults 0)
+set(checked 0)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+    foreach(file IN LISTS files)
+        layer_of(${file} own)
+        if(NOT own STREQUAL layer)
+            continue()  # a file of a deeper layer, checked with that layer
+        endif()
+        math(EXPR checked "${checked} + 1")
+        file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")
+            set(header ${CMAKE_MATCH_1})
+            layer_of(${header} theirs)
+            if(theirs STREQUAL "" OR "*" IN_LIST may_include_${layer} OR theirs IN_LIST may_include_${layer})
+                continue()
+            endif()
+            message("${file} includes \"${header}\": ${layer} may not include ${theirs}")
+            math(EXPR faults "${faults} + 1")
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults GREATER 0)
+    message(FATAL_ERROR "${faults} include(s) reach a layer above their own (see ${LAYERS})")
+endif()
+message("${checked} files keep to their layers")
