@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/camera.h"
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

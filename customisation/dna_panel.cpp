@@ -4,6 +4,7 @@
 
 #include "platform/avatar/customisation.h"
 #include "platform/clock.h"
+#include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
 

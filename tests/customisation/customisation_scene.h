@@ -14,8 +14,9 @@
 
 #include "platform/avatar/customisation.h"
 #include "platform/clock.h"
+#include "platform/engine_flags.h"
 #include "platform/ui.h"
-#include "tests/avatar/avatar_scene.h"
+#include "tests/support/avatar_scene.h"
 
 namespace kelo::testing {
 
