@@ -11,6 +11,16 @@ std::vector<DebugLine>& recorded() {
     return lines;
 }
 
+struct GizmoState {
+    Color color = Color::white();
+    std::vector<GizmoShape> shapes;
+};
+
+GizmoState& gizmos() {
+    static GizmoState state;
+    return state;
+}
+
 }  // namespace
 
 void DebugDraw::line(Vector3 start, Vector3 end, Color color) {
@@ -20,5 +30,24 @@ void DebugDraw::line(Vector3 start, Vector3 end, Color color) {
 const std::vector<DebugLine>& DebugDraw::lines() { return recorded(); }
 
 void DebugDraw::clear() { recorded().clear(); }
+
+void Gizmos::setColor(Color color) { gizmos().color = color; }
+
+Color Gizmos::color() { return gizmos().color; }
+
+void Gizmos::drawSphere(Vector3 center, float radius) {
+    gizmos().shapes.push_back({GizmoShape::Kind::SolidSphere, center, {radius, radius, radius}, gizmos().color});
+}
+
+void Gizmos::drawCube(Vector3 center, Vector3 size) {
+    gizmos().shapes.push_back({GizmoShape::Kind::SolidBox, center, size, gizmos().color});
+}
+
+const std::vector<GizmoShape>& Gizmos::shapes() { return gizmos().shapes; }
+
+void Gizmos::clear() {
+    gizmos().shapes.clear();
+    gizmos().color = Color::white();
+}
 
 }  // namespace kelo

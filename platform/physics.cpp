@@ -121,6 +121,22 @@ bool Physics::linecast(const World& world, Vector3 from, Vector3 to, RaycastHit&
     return raycast(world, Ray{from, d / length}, hit, length, layerMask);
 }
 
+void Physics::reportCollision(Collider& a, Collider& b) {
+    if (a.isTrigger || b.isTrigger || !a.isLive() || !b.isLive()) return;
+    // Handles, not pointers: a callback may destroy components or the other object's collider.
+    Ref<SceneObject> first(a.sceneObject()), second(b.sceneObject());
+    auto deliver = [](const Ref<SceneObject>& to, const Ref<SceneObject>& other) {
+        if (!to || !other) return;
+        const auto& components = to->components();
+        for (size_t i = 0; i < components.size() && other; ++i) {
+            Component& c = *components[i];
+            if (c.isLive()) Callbacks::collisionBegin(c, *other);
+        }
+    };
+    deliver(first, second);
+    deliver(second, first);
+}
+
 
 // --- layers ----------------------------------------------------------------------------------
 

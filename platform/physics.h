@@ -7,11 +7,15 @@
 // (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
 // inside a shape does not hit that shape.
 //
+// Collisions between solid colliders are reported to the components of both objects
+// (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
+// tool tells it.
+//
 // Layers have names (layer 0 is "Default"), and a symmetric collision matrix says which pairs
 // of layers collide; every pair collides until the game says otherwise. Both are process-wide
 // project settings: they survive scene loads.
 //
-// Kept for later in this file: physics bodies and their forces.
+// Kept for later in this file: forces on physics bodies.
 
 #include <cstdint>
 #include <limits>
@@ -106,6 +110,13 @@ public:
     static void reset();
 };
 
+// A body that physics moves. The headless engine does not simulate; it keeps the settings.
+class PhysicsBody final : public Component {
+    KELO_COMPONENT(PhysicsBody)
+public:
+    bool freezeRotation = false;  // physics no longer turns the body
+};
+
 class Physics {
 public:
     // The nearest non-trigger collider along the ray within maxDistance of its origin, on the
@@ -115,6 +126,11 @@ public:
     // A cast from `from` to `to` on all layers (the default layers), triggers not hit.
     static bool linecast(const World& world, Vector3 from, Vector3 to, RaycastHit& hit,
                          uint32_t layerMask = kAllLayers);
+    // Two solid colliders start touching: every live component of each collider's object hears
+    // of it (its collision-begin callback, with the other collider's object), a's object first.
+    // Each call runs inside the engine's error boundary. A trigger or a collider that is not
+    // live takes no part, and then nothing is reported.
+    static void reportCollision(Collider& a, Collider& b);
 };
 
 }  // namespace kelo

@@ -1,5 +1,7 @@
 #include "platform/rendering.h"
 
+#include <cmath>
+
 namespace kelo {
 namespace {
 
@@ -18,6 +20,18 @@ RenderState& state() {
 }
 
 }  // namespace
+
+Bounds Renderer::bounds() const {
+    const Affine& toWorld = transform().localToWorld();
+    // The world half-size of a turned, scaled box: each world axis gathers the absolute reach
+    // of the three local half-axes.
+    Vector3 half = localBounds.extents();
+    Vector3 worldHalf;
+    for (int row = 0; row < 3; ++row)
+        worldHalf[row] = std::fabs(toWorld.m[row][0] * half.x) + std::fabs(toWorld.m[row][1] * half.y) +
+                         std::fabs(toWorld.m[row][2] * half.z);
+    return Bounds{toWorld.point(localBounds.center), worldHalf * 2.0f};
+}
 
 void Material::setFloat(std::string_view parameter, float value) {
     for (Parameter& p : floats_) {

@@ -13,11 +13,22 @@
 
 namespace kelo {
 
-// Anything that draws; the game only switches it on and off. Switching it off stops drawing;
-// the object stays active and its other components keep running.
+// Anything that draws. Switching it off stops drawing; the object stays active and its other
+// components keep running. Its mesh's box is kept in object space and read back in world space.
 class Renderer : public Component {
 public:
     bool rendererEnabled = true;
+    // The box of what it draws, in its object's space (metres); default a unit cube.
+    Bounds localBounds{Vector3::zero(), Vector3::one()};
+
+    // The world axis-aligned box around localBounds as the object is placed, turned and scaled
+    // now. A size of 0 on an axis stays 0.
+    Bounds bounds() const;
+};
+
+// A mesh drawn as it is, without bones.
+class MeshRenderer final : public Renderer {
+    KELO_COMPONENT(MeshRenderer)
 };
 
 // A mesh deformed by bones; the bone list order is the order of the mesh's bone weights.

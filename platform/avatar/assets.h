@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/avatar/dna_value.h"
@@ -139,10 +140,11 @@ struct Race {
     std::map<std::string, std::string, std::less<>> tPose;
     std::vector<std::string> wardrobeSlots;
 
-    // The rig bone for a human bone name; empty when the T-pose does not map it.
-    std::string tPoseBone(std::string_view humanBone) const {
+    // The rig bone for a human bone name; empty when the T-pose does not map it. A view into
+    // the race's own table, so looking a bone up every frame allocates nothing.
+    std::string_view tPoseBone(std::string_view humanBone) const {
         auto it = tPose.find(humanBone);
-        return it == tPose.end() ? std::string() : it->second;
+        return it == tPose.end() ? std::string_view() : std::string_view(it->second);
     }
     // The race's default for a DNA value; none when the base recipe does not define it.
     std::optional<float> baseDnaValue(std::string_view dnaName) const {
