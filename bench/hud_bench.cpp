@@ -10,6 +10,7 @@
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
 #include "platform/clock.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/world.h"
 
 namespace kelo {
@@ -65,7 +66,7 @@ void BM_HudFrame(benchmark::State& state) {
         angle += 1;
         wheel.transform().setEulerAngles({0, 0, angle});
         home.homeScroll->setValue(angle / 360 - float(int(angle / 360)));
-        world.input().setKey("Pie", int(angle) % 20 < 10);
+        ScriptedInput(world).setKey("Pie", int(angle) % 20 < 10);
         world.step(1.0f / 60);
     }
     state.counters["allocs/frame"] =

@@ -7,6 +7,7 @@
 #include "avatar/kelo_global_context.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -28,7 +29,7 @@ public:
     }
     ~AvatarScene() {
         AssetContext::setCurrent(nullptr);
-        Log::clear();
+        RecordedLog::clear();
     }
     AvatarScene(const AvatarScene&) = delete;
     AvatarScene& operator=(const AvatarScene&) = delete;

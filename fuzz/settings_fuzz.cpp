@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
@@ -36,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(folder());
     const fs::path file = folder() / "player.settings.json";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    Log::clear();
+    RecordedLog::clear();
     Settings::open(folder(), "player");
-    const bool damaged = Log::contains(LogLevel::Warning, "The stored settings at " + file.string() + " are damaged; starting with none.");
+    const bool damaged = RecordedLog::contains(LogLevel::Warning, "The stored settings at " + file.string() + " are damaged; starting with none.");
     if (!damaged) {
         // Writing any key rewrites the whole file from memory; reading it again must agree.
         const int before = Settings::getInt("Wallpaper", -12345);
         Settings::setInt("Wallpaper", before);
-        Log::clear();
+        RecordedLog::clear();
         Settings::open(folder(), "player");
-        fuzz::require(Log::lines().empty(), "settings written back do not read back");
+        fuzz::require(RecordedLog::lines().empty(), "settings written back do not read back");
         fuzz::require(Settings::getInt("Wallpaper", -12345) == before, "a value changed on the way through the file");
     }
     Settings::close();

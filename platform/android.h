@@ -1,10 +1,10 @@
 #pragma once
-// The Java bridge to Android, and the emulated Android device behind it.
+// The Java bridge to Android.
 //
 // The game reaches Android through Java class handles (by class name), static fields and
-// method calls by name with boxed arguments. The headless engine answers them from an emulated
-// device: the engine's player class with its current activity, the activity's system services,
-// and a vibrator that records every call it receives. Arguments must have the Java types the
+// method calls by name with boxed arguments. The headless host answers them from an emulated
+// device (platform/headless/emulated_android.h): the engine's player class with its current
+// activity, the activity's system services, and a vibrator that records every call it receives. Arguments must have the Java types the
 // method takes (a `long` is a 64-bit integer, an `int` a 32-bit one); a call the emulated class
 // does not know, or with other argument types, throws JavaError, as a failed Java call would.
 //
@@ -101,39 +101,8 @@ private:
     std::string name_;
 };
 
-// --- the emulated device ---------------------------------------------------------------------
-
 // The engine's player class and its static field holding the running activity.
 inline constexpr std::string_view kJavaPlayerClass = "com.kelo.engine.KeloPlayer";
 inline constexpr std::string_view kJavaCurrentActivityField = "currentActivity";
-
-// One call the emulated vibrator received.
-struct VibratorCall {
-    enum class Kind { Vibrate, VibratePattern, Cancel };
-    Kind kind = Kind::Vibrate;
-    int64_t milliseconds = 0;      // Vibrate
-    std::vector<int64_t> pattern;  // VibratePattern: off, on, off, ... in milliseconds
-    int32_t repeat = -1;           // VibratePattern: index to loop from, -1 for once
-    friend bool operator==(const VibratorCall&, const VibratorCall&) = default;
-};
-
-// The process-wide emulated device. Its objects live for the whole process, like the handles
-// the game keeps to them.
-class AndroidDevice {
-public:
-    static AndroidDevice& emulated();
-
-    // Calls received by the vibrator service since the last clear, oldest first.
-    const std::vector<VibratorCall>& vibratorCalls() const { return vibratorCalls_; }
-    void clearVibratorCalls() { vibratorCalls_.clear(); }
-
-    // The activity's getSystemService returns null for the vibrator while this is false.
-    bool hasVibrator = true;
-
-private:
-    friend class EmulatedVibrator;
-    AndroidDevice() = default;
-    std::vector<VibratorCall> vibratorCalls_;
-};
 
 }  // namespace kelo

@@ -3,7 +3,8 @@
 // plays them.
 //
 // The headless animator poses nothing: it keeps, per layer, the current state and how long it
-// has played, and float parameters. Time advances in the frame's animation phase.
+// has played, and float parameters. Time advances in the frame's animation phase. It can record
+// the play requests of the animators a test watches (platform/headless/animator_recording.h).
 
 #include <memory>
 #include <string>
@@ -30,13 +31,6 @@ class Animator final : public EngineComponent {
     KELO_COMPONENT(Animator)
 public:
     Animator() : EngineComponent(Key()) {}
-    // A play request, kept while recording is on (tests).
-    struct PlayRecord {
-        std::string state;
-        int layer;
-        bool restarted;  // false when the state was already playing and continued
-    };
-
     // Setting the controller puts every layer in its first state, weight 1 for layer 0 and 0
     // for the others, and forgets the parameters.
     void setController(AnimatorControllerRef controller);
@@ -64,11 +58,6 @@ public:
     // (Δt in seconds, usually the frame time); a damp time of 0 or less sets it at once.
     void setFloat(std::string_view name, float value, float dampTime, float deltaTime);
 
-    // Recording of play requests, for tests; off by default so playing allocates nothing.
-    void setRecording(bool on) { recording_ = on; }
-    const std::vector<PlayRecord>& playRecords() const { return records_; }
-    void clearPlayRecords() { records_.clear(); }
-
 protected:
     void onAnimationPhase() override;
 
@@ -89,8 +78,6 @@ private:
     AnimatorControllerRef controller_;
     std::vector<LayerState> layers_;
     std::vector<Parameter> parameters_;
-    bool recording_ = false;
-    std::vector<PlayRecord> records_;
 };
 
 }  // namespace kelo

@@ -1,13 +1,8 @@
 #include "platform/application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 
 #include "platform/log.h"
-
-extern char** environ;
 
 namespace kelo {
 namespace {
@@ -26,8 +21,6 @@ struct Resource {
 
 struct AppState {
     bool quitRequested = false;
-    Application::UrlLauncher launcher;
-    std::vector<pid_t> launched;  // handler processes not yet reaped
     std::vector<BuildScene> scenes;
     std::vector<int> requests;
     int loaded = -1;
@@ -40,34 +33,11 @@ AppState& app() {
     return s;
 }
 
-struct PermissionState {
-    std::vector<std::string> granted, checks, requests;
-};
-
-PermissionState& permissions() {
-    static PermissionState s;
-    return s;
-}
-
-// Starts xdg-open with the URL as its only argument; the child is reaped on a later call.
-bool spawnSystemHandler(const std::string& url) {
-    AppState& s = app();
-    std::erase_if(s.launched, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    char program[] = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program, argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-    s.launched.push_back(pid);
-    return true;
-}
-
 }  // namespace
 
 void Application::reset() {
     AppState& s = app();
     s.quitRequested = false;
-    s.launcher = nullptr;
     s.scenes.clear();
     s.requests.clear();
     s.loaded = -1;
@@ -77,19 +47,6 @@ void Application::reset() {
 
 void Application::quit() { app().quitRequested = true; }
 bool Application::quitRequested() { return app().quitRequested; }
-
-void Application::openUrl(std::string_view url) {
-    if (url.empty() || url.front() == '-') {
-        Log::error("Refused to open the link '" + std::string(url) + "'.");
-        return;
-    }
-    const std::string text(url);
-    AppState& s = app();
-    const bool started = s.launcher ? s.launcher(text) : spawnSystemHandler(text);
-    if (!started) Log::error("Could not open the link '" + text + "': the system's handler did not start.");
-}
-
-void Application::setUrlLauncher(UrlLauncher launcher) { app().launcher = std::move(launcher); }
 
 void Application::setBuildScenes(std::vector<BuildScene> scenes) { app().scenes = std::move(scenes); }
 int Application::sceneCount() { return int(app().scenes.size()); }
@@ -167,23 +124,5 @@ SceneObject* Application::loadResource(std::string_view name) {
     Log::warning("The resource '" + std::string(name) + "' could not be found.");
     return nullptr;
 }
-
-// --- permissions ------------------------------------------------------------------------------
-
-bool AndroidPermissions::hasUserAuthorizedPermission(std::string_view permission) {
-    PermissionState& s = permissions();
-    s.checks.emplace_back(permission);
-    return std::find(s.granted.begin(), s.granted.end(), permission) != s.granted.end();
-}
-
-void AndroidPermissions::requestUserPermission(std::string_view permission) {
-    permissions().requests.emplace_back(permission);
-}
-
-void AndroidPermissions::grant(std::string_view permission) { permissions().granted.emplace_back(permission); }
-
-void AndroidPermissions::reset() { permissions() = {}; }
-const std::vector<std::string>& AndroidPermissions::checks() { return permissions().checks; }
-const std::vector<std::string>& AndroidPermissions::requests() { return permissions().requests; }
 
 }  // namespace kelo

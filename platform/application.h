@@ -47,10 +47,7 @@ private:
 
 class Application {
 public:
-    // Opens a URL: returns false when the handler could not be started.
-    using UrlLauncher = std::function<bool(const std::string& url)>;
-
-    // Forgets the quit request, the recorded requests, the launcher and the build's scenes.
+    // Forgets the quit request, the recorded requests and the build's scenes.
     static void reset();
 
     // --- quitting --------------------------------------------------------------------------
@@ -62,9 +59,8 @@ public:
     // Opens the URL with the system's default handler: xdg-open is started directly (no shell)
     // with the URL as its one argument. An empty URL, or one beginning with "-" (which the
     // handler would read as an option), is refused with a logged error, as is a failed start.
+    // (The headless host's launcher can be replaced: platform/headless/links.h.)
     static void openUrl(std::string_view url);
-    // Replaces the launcher (tests); an empty one restores xdg-open.
-    static void setUrlLauncher(UrlLauncher launcher);
 
     // --- scenes ----------------------------------------------------------------------------
     // The build's scenes, by build index.
@@ -97,20 +93,13 @@ private:
     static void performSwitch(World& world);
 };
 
-// Android runtime permissions. The headless device records every check and request; tests
-// choose which permissions are granted. A request shows the system's dialog and returns at
-// once: the answer is not awaited.
+// Android runtime permissions. A request shows the system's dialog and returns at once: the
+// answer is not awaited. The headless host answers from its emulated device
+// (platform/headless/emulated_android.h), which records every check and request.
 class AndroidPermissions {
 public:
     static bool hasUserAuthorizedPermission(std::string_view permission);
     static void requestUserPermission(std::string_view permission);
-
-    // --- the headless device ---------------------------------------------------------------
-    static void grant(std::string_view permission);
-    // Forgets the granted permissions and the recorded checks and requests.
-    static void reset();
-    static const std::vector<std::string>& checks();
-    static const std::vector<std::string>& requests();
 };
 
 inline constexpr std::string_view kReadExternalStorage = "android.permission.READ_EXTERNAL_STORAGE";

@@ -1,11 +1,9 @@
 #pragma once
-// Debug lines for development tools. The headless engine records them so that tests can look
-// at them; they are recorded only in development builds and shown for one frame: every frame
-// starts with an empty list (its storage is reused, so drawing allocates nothing once warm).
-// Editor overlay drawing (Gizmos) is recorded the same way, whatever the flags: the editor
-// calls the overlay hooks only while editing, and the hooks check the flags themselves.
-
-#include <vector>
+// Debug lines for development tools, drawn only in development builds and shown for one frame,
+// and the editor's overlay (gizmos), drawn whatever the flags: the editor calls the overlay hooks
+// only while editing, and the hooks check the flags themselves. The headless host records both
+// so that tests can look at them (platform/headless/recorded_drawing.h): every frame starts with
+// an empty list of lines whose storage is reused, so drawing allocates nothing once warm.
 
 #include "platform/math.h"
 
@@ -21,9 +19,8 @@ class DebugDraw {
 public:
     // A line from start to end, shown for one frame.
     static void line(Vector3 start, Vector3 end, Color color);
-    // Lines drawn since the current frame began (or the last clear), oldest first.
-    static const std::vector<DebugLine>& lines();
-    static void clear();
+    // Called by the world at the start of every frame: the previous frame's lines go.
+    static void beginFrame();
 };
 
 // One shape of the editor overlay, in the colour that was current when it was drawn.
@@ -43,10 +40,6 @@ public:
     static Color color();
     static void drawSphere(Vector3 center, float radius);
     static void drawCube(Vector3 center, Vector3 size);
-    // Shapes drawn since the last clear, oldest first; the storage is reused after a clear.
-    static const std::vector<GizmoShape>& shapes();
-    // Forgets the shapes and sets the colour back to white.
-    static void clear();
 };
 
 }  // namespace kelo

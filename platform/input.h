@@ -1,8 +1,8 @@
 #pragma once
-// The touch-input package as a scriptable input state.
+// The touch-input package: what the player holds and touches, as the game reads it.
 //
-// Tests and tools set what is held before a frame; the engine works out what went down that
-// frame. Named keys are the on-screen controls of the touch-input package, key codes the
+// The headless host is scripted (platform/headless/scripted_input.h): tests and tools set what
+// is held before a frame; the engine works out what went down that frame. Named keys are the on-screen controls of the touch-input package, key codes the
 // keyboard (49–52 are the main-row keys 1 to 4, 102 F, 107 K, 115 S; code 0 is none and never
 // goes down). Axes and touches keep their values until set again.
 
@@ -42,23 +42,13 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
     Vector2 mousePosition() const { return mousePosition_; }
 
-    // --- what tests and tools set --------------------------------------------------------
-    void setKey(std::string_view name, bool held);
-    void setKey(int keyCode, bool held);
-    // Held for the next frame only: it goes down in that frame and is released after it.
-    void tapKey(std::string_view name);
-    void tapKey(int keyCode);
-    void setAxis(std::string_view name, float value);
-    void setMouseButton(int button, bool held);
-    void setMousePosition(Vector2 position) { mousePosition_ = position; }
-    void setTouches(std::vector<Touch> touches) { touches_ = std::move(touches); }
-    void clearTouches() { touches_.clear(); }
-
     // Called by the world at the start and end of every frame.
     void beginFrame();
     void endFrame();
 
 private:
+    friend class ScriptedInput;
+
     struct KeyState {
         bool held = false;
         bool heldBefore = false;

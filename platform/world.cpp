@@ -160,7 +160,7 @@ void World::forEachLiveEngine(F&& call) {
 
 void World::step(float dt, int fixedSteps) {
     inFrame_ = true;
-    DebugDraw::clear();
+    DebugDraw::beginFrame();
     input_.beginFrame();
     time_.unscaledDeltaTime = dt;
     time_.deltaTime = dt * time_.timeScale;

@@ -10,6 +10,8 @@
 #include "actions/touch_object_event2.h"
 #include "platform/camera.h"
 #include "platform/fsm/graph.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
 #include "platform/screen.h"
 #include "platform/world.h"
@@ -19,7 +21,7 @@ namespace {
 
 class ActionLifetime : public ::testing::Test {
 protected:
-    void SetUp() override { Log::clear(); }
+    void SetUp() override { RecordedLog::clear(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) world.step(0.02f);
     }
@@ -103,25 +105,25 @@ TEST_F(ActionLifetime, ATouchActionWhoseButtonOrCameraGoesStopsPicking) {
     frames(1);
 
     const Touch began{.fingerId = 0, .phase = int(TouchPhase::Began), .position = {500, 500}, .deltaPosition = {}};
-    world.input().setTouches({began});
+    ScriptedInput(world).setTouches({began});
     frames(1);
     ASSERT_EQ(graph.activeState()->name(), "Touched") << "the button is picked while everything is there";
     graph.sendEvent(FsmEvent("RESET"));
-    world.input().setTouches({});
+    ScriptedInput(world).setTouches({});
 
     cameraObject.destroy();
     frames(1);  // gone at the end of this frame
-    world.input().setTouches({began});
+    ScriptedInput(world).setTouches({began});
     frames(2);
     EXPECT_EQ(graph.activeState()->name(), "Watch") << "no camera, no pick";
 
     SceneObject& second = world.createObject("Second camera");
     second.setTag("MainCamera");
     second.addComponent<Camera>();
-    world.input().setTouches({});
+    ScriptedInput(world).setTouches({});
     button.destroy();
     frames(1);
-    world.input().setTouches({began});
+    ScriptedInput(world).setTouches({began});
     frames(2);
     EXPECT_EQ(graph.activeState()->name(), "Watch") << "no button, no pick";
 }

@@ -3,6 +3,7 @@
 #include "actions/android_vibrate_advance.h"
 #include "platform/engine_flags.h"
 #include "platform/fsm/graph.h"
+#include "platform/headless/emulated_android.h"
 #include "platform/screen.h"
 #include "platform/world.h"
 

@@ -3,6 +3,7 @@
 #include "actions/look_at2.h"
 #include "platform/debug_draw.h"
 #include "platform/fsm/graph.h"
+#include "platform/headless/recorded_drawing.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
 
@@ -17,7 +18,7 @@ protected:
         target.transform().setPosition({4, 3, 5});
         action.gameObject = FsmOwnerDefault::owner();
         action.targetObject = Ref<SceneObject>(target);
-        DebugDraw::clear();
+        RecordedDebugLines::clear();
     }
 
     World world;
@@ -123,9 +124,9 @@ TEST_F(LookAt2Test, DebugDrawsTheUpAxisInRedAndTheAimInItsColour) {
     action.debug = true;
     action.debugLineColor = Color::blue();
     world.step(0.02f);
-    ASSERT_EQ(DebugDraw::lines().size(), 4u);  // on entry and after animation
-    const DebugLine& up = DebugDraw::lines()[0];
-    const DebugLine& aimLine = DebugDraw::lines()[1];
+    ASSERT_EQ(RecordedDebugLines::lines().size(), 4u);  // on entry and after animation
+    const DebugLine& up = RecordedDebugLines::lines()[0];
+    const DebugLine& aimLine = RecordedDebugLines::lines()[1];
     expectNear(up.start, {1, 0, 1});
     expectNear(up.end, {1, 1, 1});
     EXPECT_EQ(up.color, Color::red());

@@ -3,6 +3,8 @@
 #include "actions/touch_object_event2.h"
 #include "platform/camera.h"
 #include "platform/fsm/graph.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
 #include "platform/screen.h"
 #include "platform/world.h"
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         screen() = Screen{};
         screen().width = screen().height = 1000;
-        Log::clear();
+        RecordedLog::clear();
         cameraObject.setTag("MainCamera");
         cameraObject.addComponent<Camera>();
         button.transform().setPosition({0, 0, 10});
@@ -48,7 +50,7 @@ protected:
 
     // Runs one frame with these touches; the name of the state the graph is in afterwards.
     std::string frame(std::vector<Touch> touches) {
-        world.input().setTouches(std::move(touches));
+        ScriptedInput(world).setTouches(std::move(touches));
         world.step(0.02f);
         std::string reached = graph.activeState()->name();
         graph.sendEvent(FsmEvent("RESET"));
@@ -138,7 +140,7 @@ TEST_F(TouchObjectEvent2Test, WithoutAMainCameraItLogsAndFinishes) {
     EXPECT_EQ(graph.errorLog()[0].text, "No MainCamera defined!");
     EXPECT_EQ(graph.errorLog()[0].state, "Watch");
     EXPECT_EQ(graph.errorLog()[0].action, "TouchObjectEvent2");
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "No MainCamera defined!"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "No MainCamera defined!"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "avatar/avatar_construction.h"
 #include "avatar/avatar_definition.h"
 #include "avatar/definition_json.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/rendering.h"
 #include "platform/timeline.h"
 #include "tests/support/avatar_scene.h"
@@ -83,7 +84,7 @@ TEST_F(AvatarConstruction, FromScratchBuildsTheSettingsAvatarAndSaysSo) {
     EXPECT_EQ(avatar.recipeInSlot("Legs"), "MalePants01");
     EXPECT_EQ(avatar.transform().position(), Vector3(0, 0.5f, 0));
     int said = 0;
-    for (const LogLine& line : Log::lines()) said += line.text == "Is Created!";
+    for (const LogLine& line : RecordedLog::lines()) said += line.text == "Is Created!";
     EXPECT_EQ(said, 1);
 }
 
@@ -166,7 +167,7 @@ TEST_F(AvatarConstruction, PreloaderReportsThatStreamingIsMissing) {
     auto& preloader = world.createObject("Preloader").addComponent<Preloader>();
     preloader.LoadingSlider = control;
     frame();
-    EXPECT_TRUE(Log::contains(LogLevel::Info, "Addressables is not defined."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Info, "Addressables is not defined."));
     EXPECT_EQ(text.text(), "Sample requires addressables to run.");
 }
 

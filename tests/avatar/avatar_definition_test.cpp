@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 
 namespace kelo {
@@ -92,13 +93,13 @@ TEST(DefaultColors, OneSingleChannelColourPerName) {
 }
 
 TEST(DefaultColors, LengthMismatchLogsAndKeepsTheColours) {
-    Log::clear();
+    RecordedLog::clear();
     AvatarDefinition record;
     record.Colors = std::vector<SharedColorDef>{SharedColorDef("Old", 1)};
     const std::string names[] = {"Skin", "Hair"};
     const uint32_t colors[] = {1u};
     record.SetDefaultColors(names, colors);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Color lengths must match"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Color lengths must match"));
     EXPECT_EQ(record.Colors->at(0).name, "Old");
 }
 
@@ -139,12 +140,12 @@ TEST(DnaFill, OverflowFromArraysLeavesThePartlyFilledArray) {
 }
 
 TEST(DnaFill, NameValueLengthMismatchLogsAndKeepsTheDna) {
-    Log::clear();
+    RecordedLog::clear();
     AvatarDefinition record;
     const std::string names[] = {"headSize"};
     const float floats[] = {0.5f, 0.5f};
     record.SetDNA(names, floats);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "SetDNA: length of names and values must match."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "SetDNA: length of names and values must match."));
     EXPECT_FALSE(record.Dna);
 }
 

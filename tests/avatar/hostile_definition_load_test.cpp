@@ -5,6 +5,7 @@
 
 #include "allocation_watch.h"
 #include "avatar/avatar_definition_io.h"
+#include "platform/headless/recorded_log.h"
 #include "tests/support/avatar_scene.h"
 
 namespace kelo {
@@ -22,7 +23,7 @@ TEST_F(HostileDefinitionLoad, AColourCountBeyondAnyColourIsSkippedWithoutAllocat
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        Log::clear();
+        RecordedLog::clear();
         size_t largest = 0;
         {
             testing::AllocationWatch watch;
@@ -31,7 +32,7 @@ TEST_F(HostileDefinitionLoad, AColourCountBeyondAnyColourIsSkippedWithoutAllocat
         }
         EXPECT_LT(largest, 64u * 1024) << "bytes asked for at once";
         EXPECT_EQ(avatar.getColor("Skin"), nullptr);
-        EXPECT_TRUE(Log::contains(LogLevel::Warning, "Avatar definition: colour Skin has " +
+        EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning, "Avatar definition: colour Skin has " +
                                                          std::string(text[0] == 'A' ? "2147483647" : "65") +
                                                          " channels, more than a colour can have"));
         ASSERT_NE(avatar.getColor("Hair"), nullptr) << "the other colours are applied";

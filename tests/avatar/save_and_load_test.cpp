@@ -7,6 +7,7 @@
 #include "avatar/save_and_load_sample.h"
 #include "platform/avatar/customisation.h"
 #include "platform/avatar/package_errors.h"
+#include "platform/headless/recorded_log.h"
 #include "tests/support/avatar_scene.h"
 
 namespace kelo {
@@ -145,7 +146,7 @@ TEST_F(SaveAndLoad, ADefinitionAppliesRaceColoursWardrobeAndQueuedDna) {
 
     EXPECT_EQ(avatar->activeRaceName(), "HumanMale");
     EXPECT_EQ(avatar->recipeInSlot("Chest"), "MaleShirt01");
-    EXPECT_TRUE(Log::contains(LogLevel::Warning, "Avatar definition: unknown wardrobe recipe NoSuchShirt"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning, "Avatar definition: unknown wardrobe recipe NoSuchShirt"));
     const OverlayColor* color = avatar->getColor("Hair");
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->channelCount(), 3);

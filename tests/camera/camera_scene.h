@@ -4,6 +4,8 @@
 
 #include "platform/avatar/avatar_component.h"
 #include "platform/camera.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/ui.h"
 #include "tests/support/avatar_scene.h"
 #include "tests/support/expect_math.h"
@@ -19,7 +21,7 @@ public:
         camera->addComponent<Camera>();
     }
 
-    Input& input() { return world.input(); }
+    ScriptedInput input() { return ScriptedInput(world); }
     // A plain object to aim at.
     Transform& marker(Vector3 position, const char* name = "Marker") {
         SceneObject& o = world.createObject(name);
@@ -36,7 +38,7 @@ public:
     }
     size_t warnings() const {
         size_t n = 0;
-        for (const LogLine& line : Log::lines()) n += line.level == LogLevel::Warning;
+        for (const LogLine& line : RecordedLog::lines()) n += line.level == LogLevel::Warning;
         return n;
     }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "camera/mouse_orbit_improved.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/physics.h"
 #include "tests/camera/camera_scene.h"
 
@@ -393,13 +394,13 @@ TEST_F(OrbitSwitch, ADestinationDestroyedOnTheWayEndsTheSwitchWhereTheCameraIs) 
     second.sceneObject().destroy();
     frame();
     const Vector3 stopped = cameraPosition();
-    Log::clear();
+    RecordedLog::clear();
     frames(5);
     EXPECT_FALSE(orbit->switchingTarget);
     EXPECT_FALSE(orbit->target);
     expectNear(cameraPosition(), stopped);
     EXPECT_EQ(warnings(), 1u);
-    EXPECT_FALSE(std::any_of(Log::lines().begin(), Log::lines().end(),
+    EXPECT_FALSE(std::any_of(RecordedLog::lines().begin(), RecordedLog::lines().end(),
                              [](const LogLine& l) { return l.level == LogLevel::Error; }));
 }
 
@@ -451,7 +452,7 @@ TEST_F(OrbitCamera, BadInputKeepsTheLastSoundPoseAndIsLoggedOnce) {
         SCOPED_TRACE(c.name);
         const Vector3 before = cameraPosition();
         const float yaw = orbit->x, distanceBefore = orbit->distance;
-        Log::clear();
+        RecordedLog::clear();
         c.spoil(*this);
         frames(4);
         expectNear(cameraPosition(), before);
@@ -472,13 +473,13 @@ TEST_F(OrbitCamera, ATargetDestroyedWhileFollowedLeavesTheCameraStillAndIsLogged
     followed.sceneObject().destroy();
     frame();
     const Vector3 before = cameraPosition();
-    Log::clear();
+    RecordedLog::clear();
     input().setMouseButton(1, true);
     input().setAxis("Mouse X", 1);
     frames(5);
     expectNear(cameraPosition(), before);
     EXPECT_EQ(warnings(), 1u);
-    EXPECT_EQ(Log::lines().size(), 1u);
+    EXPECT_EQ(RecordedLog::lines().size(), 1u);
 }
 
 }  // namespace

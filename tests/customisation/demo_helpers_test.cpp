@@ -4,6 +4,7 @@
 
 #include "platform/camera.h"
 #include "platform/engine_flags.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
@@ -14,7 +15,7 @@ namespace {
 class LODDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         engineFlags().developmentBuild = true;
         SceneObject& camera = world.createObject("Camera");
         camera.setTag("MainCamera");
@@ -84,14 +85,14 @@ TEST_F(LODDisplayTest, WithoutTemplateItWarnsOnceInDevelopmentBuildsAndWritesNot
     for (bool development : {true, false}) {
         SCOPED_TRACE(development ? "development" : "release");
         engineFlags().developmentBuild = development;
-        Log::clear();
+        RecordedLog::clear();
         LODDisplay& shown = display(false);
         lod->setLevel(1);
         for (int i = 0; i < 3; ++i) world.step(0.02f);
         EXPECT_FALSE(shown._lodDisplay);
         EXPECT_EQ(shown._lastSetLevel, -1);
-        EXPECT_EQ(Log::lines().size(), development ? 1u : 0u);
-        EXPECT_EQ(Log::contains(LogLevel::Warning, "No LOD Display prefab set on Avatar"), development);
+        EXPECT_EQ(RecordedLog::lines().size(), development ? 1u : 0u);
+        EXPECT_EQ(RecordedLog::contains(LogLevel::Warning, "No LOD Display prefab set on Avatar"), development);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "tests/customisation/customisation_scene.h"
 
@@ -190,17 +191,17 @@ TEST_F(DnaGUITest, UnknownNameIsReportedOnlyInDevelopmentBuilds) {
     for (bool development : {true, false}) {
         SCOPED_TRACE(development ? "development" : "release");
         engineFlags().developmentBuild = development;
-        Log::clear();
+        RecordedLog::clear();
         AvatarComponent& avatar = addAvatar();
         DnaGUI& gui = slider(avatar, "tailLength");
         frame();
         EXPECT_FALSE(gui.DNA.has_value());
-        EXPECT_EQ(Log::contains(LogLevel::Info, "dnaName not in dna name list!"), development);
+        EXPECT_EQ(RecordedLog::contains(LogLevel::Info, "dnaName not in dna name list!"), development);
         counter->updates = 0;
         gui.slider->setValue(0.7f);
-        EXPECT_EQ(Log::contains(LogLevel::Info, "DNA is null!"), development);
+        EXPECT_EQ(RecordedLog::contains(LogLevel::Info, "DNA is null!"), development);
         EXPECT_EQ(counter->updates, 0);
-        EXPECT_EQ(Log::lines().size(), development ? 2u : 0u);
+        EXPECT_EQ(RecordedLog::lines().size(), development ? 2u : 0u);
     }
 }
 
@@ -229,7 +230,7 @@ TEST_F(SliderControllerTest, DefaultNameWritesHeadSizeOfTheAvatarItFinds) {
     controller.DnaName = "tailLength";
     controller.SetDNA(0.1f);
     EXPECT_EQ(counter->updates, 1);
-    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_TRUE(RecordedLog::lines().empty());
 }
 
 }  // namespace

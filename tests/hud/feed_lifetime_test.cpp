@@ -7,6 +7,8 @@
 
 #include "hud/inventory.h"
 #include "hud_fixture.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 
 namespace kelo {
 namespace {
@@ -47,8 +49,8 @@ protected:
         world.step(0.1f);
     }
     void press(int key) {
-        Log::clear();
-        world.input().tapKey(key);
+        RecordedLog::clear();
+        ScriptedInput(world).tapKey(key);
         world.step(0.1f);
     }
     int entries() const { return container->transform().childCount(); }
@@ -105,7 +107,7 @@ TEST_F(FeedLifetime, AGoneContainerTakesItsEntriesAndANewOneFillsAgain) {
 }
 
 TEST_F(FeedLifetime, EverythingDestroyedInTheFrameOfAPressLeavesACompleteEntry) {
-    world.input().tapKey(kKill);
+    ScriptedInput(world).tapKey(kKill);
     kills->sceneObject().destroy();
     entry->destroy();
     world.step(0.1f);  // the feed still runs this frame; both go at its end

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/animator.h"
+#include "platform/headless/animator_recording.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -19,7 +21,7 @@ namespace kelo::test {
 class HudTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         events = &world.createObject("EventSystem").addComponent<EventSystem>();
     }
 
@@ -30,20 +32,20 @@ protected:
         controller->layers.push_back({"Base Layer", std::vector<std::string>(states)});
         auto& animator = world.createObject<RectTransform>(name).addComponent<Animator>();
         animator.setController(controller);
-        animator.setRecording(true);
+        AnimatorRecording::watch(animator);
         return animator;
     }
 
     // The states requested on the animator since the last call, oldest first.
     static std::vector<std::string> played(Animator& animator) {
         std::vector<std::string> names;
-        for (const auto& r : animator.playRecords()) names.push_back(r.state);
-        animator.clearPlayRecords();
+        for (const auto& r : AnimatorRecording::records(animator)) names.push_back(r.state);
+        AnimatorRecording::clear(animator);
         return names;
     }
 
     static bool loggedError() {
-        for (const LogLine& line : Log::lines())
+        for (const LogLine& line : RecordedLog::lines())
             if (line.level == LogLevel::Error) return true;
         return false;
     }

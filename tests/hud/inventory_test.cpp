@@ -1,5 +1,7 @@
 #include "hud/inventory.h"
 
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "tests/hud/hud_fixture.h"
 
 namespace kelo::test {
@@ -93,7 +95,7 @@ protected:
         }
     }
     void press(std::initializer_list<int> keyCodes) {
-        for (int code : keyCodes) world.input().tapKey(code);
+        for (int code : keyCodes) ScriptedInput(world).tapKey(code);
         world.step(0.1f);
     }
     void forgetPlays() {
@@ -147,12 +149,12 @@ TEST_F(WeaponTest, SelectionOutsideTheButtonsIsAbandonedKeepingTheIndex) {
     world.step(0.1f);
     forgetPlays();
     press({52});
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Index 3 is outside weaponButtons (2 entries)."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 3 is outside weaponButtons (2 entries)."));
     EXPECT_EQ(selector->currentButtonIndex, 0);
     EXPECT_TRUE(played(*panel).empty());
 
     selector->currentButtonIndex = 9;  // a configured index outside the list
-    Log::clear();
+    RecordedLog::clear();
     press({50});
     EXPECT_TRUE(loggedError());
     EXPECT_EQ(selector->currentButtonIndex, 9);
@@ -201,11 +203,11 @@ TEST_F(FeedTest, KillEntriesCarryTheTextsOfTheirKill) {
 
     feed.enemyNickname = "Raven";
     feed.usedWeapon = "Bow";
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
     feed.enemyNickname = "Wolf";
     feed.usedWeapon = "";
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
 
     ASSERT_EQ(container->transform().childCount(), 2);
@@ -240,7 +242,7 @@ TEST_F(FeedTest, MissingContainerAddsNoEntry) {
     feed.isTop = true;
     const size_t roots = world.roots().size();
     world.step(0.1f);
-    world.input().tapKey(107);
+    ScriptedInput(world).tapKey(107);
     world.step(0.1f);
     EXPECT_TRUE(loggedError());
     EXPECT_EQ(world.roots().size(), roots);
@@ -258,7 +260,7 @@ TEST_F(FeedTest, PickupEntriesCarryIconAndText) {
     feed.icon = apple;
     feed.itemText = "Apple x2";
     world.step(0.1f);
-    world.input().tapKey(102);
+    ScriptedInput(world).tapKey(102);
     world.step(0.1f);
     ASSERT_EQ(container->transform().childCount(), 1);
     Transform& e = container->transform().child(0);

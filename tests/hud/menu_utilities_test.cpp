@@ -4,6 +4,10 @@
 
 #include "tests/hud/hud_fixture.h"
 #include "platform/engine_flags.h"
+#include "platform/headless/emulated_android.h"
+#include "platform/headless/links.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 
 namespace kelo::test {
 namespace {
@@ -106,7 +110,7 @@ TEST_F(HudTest, BlurRadiusIsWrittenEveryFrame) {
 TEST_F(HudTest, ExitLogsThenQuits) {
     Application::reset();
     world.createObject("Exit").addComponent<LUI_Exit>().QuitGame();
-    EXPECT_TRUE(Log::contains(LogLevel::Info, "As you wish! :)"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Info, "As you wish! :)"));
     EXPECT_TRUE(Application::quitRequested());
     Application::reset();
 }
@@ -141,12 +145,12 @@ TEST_F(HudTest, PressAnyKeyOnItsOwnObjectReactsOnce) {
     world.step(0.1f);
     world.step(0.1f);
     EXPECT_TRUE(played(animator).empty());
-    world.input().tapKey(32);
+    ScriptedInput(world).tapKey(32);
     world.step(0.1f);
     EXPECT_EQ(played(animator), Names{"Out"});
     EXPECT_TRUE(menu.activeSelf());
     EXPECT_EQ(world.findObject("Press any key"), nullptr);
-    world.input().tapKey(32);
+    ScriptedInput(world).tapKey(32);
     world.step(0.1f);
     EXPECT_TRUE(played(animator).empty());
 }
@@ -159,7 +163,7 @@ TEST_F(HudTest, PressAnyKeyForAnotherObjectReactsToEveryPress) {
     press.outAnim = "Out";
     world.step(0.1f);
     for (int i = 0; i < 2; ++i) {
-        world.input().tapKey("Jump");
+        ScriptedInput(world).tapKey("Jump");
         world.step(0.1f);
     }
     EXPECT_EQ(played(animator), (Names{"Out", "Out"}));
@@ -171,7 +175,7 @@ TEST_F(HudTest, TurntableTurnsAgainstTheHorizontalDrag) {
     auto& model = world.createObject("Model");
     model.transform().setPosition({1, 2, 3});
     auto& turn = model.addComponent<LUI_RotateObject>();
-    world.input().setAxis("Mouse X", 10);
+    ScriptedInput(world).setAxis("Mouse X", 10);
     Callbacks::colliderDrag(turn);
     EXPECT_NEAR(model.transform().eulerAngles().y, 340, 1e-3f);  // −(10 × 2) degrees
     EXPECT_EQ(model.transform().position(), Vector3(1, 2, 3));
@@ -206,7 +210,7 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         Application::reset();
-        Application::setUrlLauncher([this](const std::string& url) {
+        LinkLauncher::replace([this](const std::string& url) {
             opened.push_back(url);
             return true;
         });
@@ -217,7 +221,10 @@ protected:
         templ.keepAcrossLoads();
         Application::addResource(LoadingScreen::templateName(), templ);
     }
-    void TearDown() override { Application::reset(); }
+    void TearDown() override {
+        Application::reset();
+        LinkLauncher::replace({});
+    }
     std::vector<std::string> opened;
 };
 
@@ -249,7 +256,7 @@ TEST_F(SceneChangeTest, LoadingScreenIsMadeOnceAndSurvivesTheLoad) {
 
 TEST_F(SceneChangeTest, SceneNotInTheBuildIsReportedByTheLoader) {
     world.createObject("Loader").addComponent<LO_LoadScene>().ChangeToScene("../Arena");
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Scene '../Arena' couldn't be loaded because it is not in the build's scene list."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Scene '../Arena' couldn't be loaded because it is not in the build's scene list."));
     EXPECT_EQ(LoadingScreen::operation(), nullptr);
 }
 
@@ -269,7 +276,7 @@ protected:
         world.step(0.1f);
     }
     void pressS() {
-        world.input().tapKey(115);
+        ScriptedInput(world).tapKey(115);
         world.step(0.1f);
     }
     Gyre_RadialMenu* menu = nullptr;
@@ -292,8 +299,8 @@ TEST_F(GyreDemoTest, SFlipsTheFollowerOnlyWithLazySelection) {
 }
 
 TEST_F(GyreDemoTest, OneAndTwoInOneFrameRequestBothScenesInOrder) {
-    world.input().tapKey(49);
-    world.input().tapKey(50);
+    ScriptedInput(world).tapKey(49);
+    ScriptedInput(world).tapKey(50);
     world.step(0.1f);
     EXPECT_EQ(Application::sceneRequests(), (std::vector<int>{0, 1}));
     EXPECT_NE(world.findObject("Arena root"), nullptr);
@@ -349,19 +356,19 @@ TEST_F(HudTest, OneShotsRunBeforeTheFirstFrame) {
 
     world.createObject("Bare").addComponent<DisableRenderer>();
     world.step(0.1f);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Bare has no renderer to disable."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Bare has no renderer to disable."));
 }
 
 TEST_F(HudTest, StoragePermissionsAreRequestedUnlessGranted) {
-    AndroidPermissions::reset();
-    AndroidPermissions::grant(kReadExternalStorage);
+    EmulatedPermissions::reset();
+    EmulatedPermissions::grant(kReadExternalStorage);
     world.createObject("Read").addComponent<ReadStorage>();
     world.createObject("Write").addComponent<WRITESTORAGE>();
     world.step(0.1f);
-    EXPECT_EQ(AndroidPermissions::checks(),
+    EXPECT_EQ(EmulatedPermissions::checks(),
               (Names{"android.permission.READ_EXTERNAL_STORAGE", "android.permission.WRITE_EXTERNAL_STORAGE"}));
-    EXPECT_EQ(AndroidPermissions::requests(), Names{"android.permission.WRITE_EXTERNAL_STORAGE"});
-    AndroidPermissions::reset();
+    EXPECT_EQ(EmulatedPermissions::requests(), Names{"android.permission.WRITE_EXTERNAL_STORAGE"});
+    EmulatedPermissions::reset();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hud/panel_navigation.h"
 
+#include "platform/headless/recorded_log.h"
+#include "platform/headless/scripted_input.h"
 #include "tests/hud/hud_fixture.h"
 
 namespace kelo::test {
@@ -110,7 +112,7 @@ TEST_F(PanelAnimTest, PageWithoutCanvasGroupEndsTheChangeWithAnError) {
 TEST_F(PanelAnimTest, PageOutsideTheListEndsTheChangeWithAnError) {
     pager->newPanel(5);
     for (int i = 0; i < 4; ++i) world.step(kFrame);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Index 5 is outside panels (3 entries)."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 5 is outside panels (3 entries)."));
     EXPECT_FALSE(pager->hasRoutines());
 }
 
@@ -171,7 +173,7 @@ TEST_F(HudTest, SideMenuClosedAtStartOnlyLogs) {
     menu.sideMenuAnimator = animator;
     world.step(0.1f);
     EXPECT_TRUE(played(animator).empty());
-    EXPECT_TRUE(Log::contains(LogLevel::Info, "Side Menu Closed"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Info, "Side Menu Closed"));
 
     menu.OpenClose();
     menu.OpenClose();
@@ -186,7 +188,7 @@ TEST_F(HudTest, SideMenuOpenAtStartPlaysOpening) {
     menu.isOpen = true;
     world.step(0.1f);
     EXPECT_EQ(played(animator), Names{"Side Menu Opening"});
-    EXPECT_FALSE(Log::contains(LogLevel::Info, "Side Menu Closed"));
+    EXPECT_FALSE(RecordedLog::contains(LogLevel::Info, "Side Menu Closed"));
 }
 
 TEST_F(HudTest, PieMenuShowsWhileTheKeyIsHeld) {
@@ -197,13 +199,13 @@ TEST_F(HudTest, PieMenuShowsWhileTheKeyIsHeld) {
     pie.fadeOutAnim = "Pie Hide";
     pie.shortcutKey = "Pie";
     world.step(0.1f);
-    world.input().setKey("Pie", true);
+    ScriptedInput(world).setKey("Pie", true);
     world.step(0.1f);
     world.step(0.1f);
     EXPECT_EQ(animator.currentState(0), "Pie Show");
     // Requested every frame, the state continues rather than restarting.
     EXPECT_FLOAT_EQ(animator.stateTime(0), 0.2f);
-    world.input().setKey("Pie", false);
+    ScriptedInput(world).setKey("Pie", false);
     world.step(0.1f);
     EXPECT_EQ(animator.currentState(0), "Pie Hide");
 }
@@ -234,12 +236,12 @@ TEST_F(HudTest, DemoPanelTogglesOnEachKeyPress) {
     demo.fadeOutAnim = "Hidden";
     demo.shortcutKey = "Toggle";
     world.step(0.1f);
-    world.input().setKey("Toggle", true);  // held for several frames: one press
+    ScriptedInput(world).setKey("Toggle", true);  // held for several frames: one press
     world.step(0.1f);
     world.step(0.1f);
-    world.input().setKey("Toggle", false);
+    ScriptedInput(world).setKey("Toggle", false);
     world.step(0.1f);
-    world.input().tapKey("Toggle");
+    ScriptedInput(world).tapKey("Toggle");
     world.step(0.1f);
     EXPECT_EQ(played(animator), (Names{"Shown", "Hidden"}));
     demo.AnimatePanel();

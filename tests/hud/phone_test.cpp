@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/settings.h"
 #include "tests/hud/hud_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -112,7 +113,7 @@ TEST_F(UIDateTimeTest, GlyphModeWithoutDesignatorTextAbandonsTheFrame) {
     showAt({2026, 11, 5, 9, 30, 0});
     EXPECT_TRUE(loggedError());
     EXPECT_EQ(timeText(), "before");
-    Log::clear();
+    RecordedLog::clear();
     clock->dontSeperate = false;  // other modes do not need it
     showAt({2026, 11, 5, 9, 30, 0});
     EXPECT_FALSE(loggedError());
@@ -237,7 +238,7 @@ TEST_F(WallpaperTest, IndexOutsideTheListIsNeverStoredOrShown) {
     phone.setWallpaper(1);
     for (int bad : {3, -1}) {
         SCOPED_TRACE(bad);
-        Log::clear();
+        RecordedLog::clear();
         EXPECT_THROW(phone.setWallpaper(bad), ConfigurationError);
         EXPECT_EQ(Settings::getInt("Wallpaper"), 1);
         EXPECT_EQ(phone.wallpaperObject->sprite(), sprites[1]);
@@ -251,7 +252,7 @@ TEST_F(WallpaperTest, StoredIndexOutsideTheListLeavesTheImageWithAnError) {
     auto shown = std::make_shared<Sprite>(Sprite{"placeholder"});
     phone.wallpaperObject->setSprite(shown);
     world.step(0.1f);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "Index 7 is outside ImageList (3 entries)."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 7 is outside ImageList (3 entries)."));
     EXPECT_EQ(phone.wallpaperObject->sprite(), shown);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/android.h"
+#include "platform/headless/emulated_android.h"
 
 namespace kelo {
 namespace {

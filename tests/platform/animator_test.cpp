@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/animator.h"
+#include "platform/headless/animator_recording.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 
 namespace kelo {
@@ -11,13 +13,13 @@ namespace {
 class AnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         auto controller = std::make_shared<AnimatorController>();
         controller->name = "Locomotion";
         controller->layers = {{"Base", {"Idle", "Walk"}}, {"Upper", {"Wave", "Point"}}};
         animator = &world.createObject("Hero").addComponent<Animator>();
         animator->setController(controller);
-        animator->setRecording(true);
+        AnimatorRecording::watch(*animator);
         world.step(0.1f);  // start
     }
     World world;
@@ -44,9 +46,9 @@ TEST_F(AnimatorTest, PlayingTheCurrentStateContinuesIt) {
     EXPECT_FLOAT_EQ(animator->stateTime(0), 0.5f);
     animator->play("Idle");
     EXPECT_EQ(animator->stateTime(0), 0.0f);
-    ASSERT_EQ(animator->playRecords().size(), 3u);
-    EXPECT_TRUE(animator->playRecords()[0].restarted);
-    EXPECT_FALSE(animator->playRecords()[1].restarted);
+    ASSERT_EQ(AnimatorRecording::records(*animator).size(), 3u);
+    EXPECT_TRUE(AnimatorRecording::records(*animator)[0].restarted);
+    EXPECT_FALSE(AnimatorRecording::records(*animator)[1].restarted);
 }
 
 TEST_F(AnimatorTest, StateIsFoundInAnyLayer) {
@@ -58,7 +60,7 @@ TEST_F(AnimatorTest, StateIsFoundInAnyLayer) {
 TEST_F(AnimatorTest, UnknownStateWarnsAndChangesNothing) {
     animator->play("Run");
     EXPECT_EQ(animator->currentState(0), "Idle");
-    EXPECT_TRUE(Log::contains(LogLevel::Warning, "Animator on Hero has no state named 'Run'."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning, "Animator on Hero has no state named 'Run'."));
 }
 
 TEST_F(AnimatorTest, DampedParameterApproachesItsTarget) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/headless/emulated_android.h"
+#include "platform/headless/links.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 
 namespace kelo {
@@ -12,16 +15,19 @@ namespace {
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         Application::reset();
-        Application::setUrlLauncher([this](const std::string& url) {
+        LinkLauncher::replace([this](const std::string& url) {
             opened.push_back(url);
             return true;
         });
         Application::setBuildScenes({{"Menu", [](World& w) { w.createObject("Menu root"); }},
                                      {"Level", [](World& w) { w.createObject("Level root"); }}});
     }
-    void TearDown() override { Application::reset(); }
+    void TearDown() override {
+        Application::reset();
+        LinkLauncher::replace({});
+    }
     World world;
     std::vector<std::string> opened;
 };
@@ -35,7 +41,7 @@ TEST_F(ApplicationTest, UrlThatWouldReadAsAnOptionIsRefused) {
     Application::openUrl("--help");
     Application::openUrl("");
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(Log::lines().size(), 2u);
+    EXPECT_EQ(RecordedLog::lines().size(), 2u);
 }
 
 TEST_F(ApplicationTest, QuitIsRequested) {
@@ -61,7 +67,7 @@ TEST_F(ApplicationTest, IndexOutsideTheBuildIsLogged) {
     Application::loadScene(world, 2);
     world.step(0.1f);
     EXPECT_EQ(Application::loadedScene(), -1);
-    EXPECT_TRUE(Log::contains(LogLevel::Error,
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error,
                               "Scene with build index 2 couldn't be loaded because it is not in the build's scene list."));
 }
 
@@ -83,9 +89,9 @@ TEST_F(ApplicationTest, BackgroundLoadWaitsUntilActivationIsAllowed) {
 TEST_F(ApplicationTest, SceneNameIsOnlyLookedUpInTheBuildList) {
     for (const char* name : {"level", "../Level", "Scenes/Level.unity", "/etc/passwd"}) {
         SCOPED_TRACE(name);
-        Log::clear();
+        RecordedLog::clear();
         EXPECT_EQ(Application::loadSceneInBackground(world, name), nullptr);
-        EXPECT_TRUE(Log::contains(LogLevel::Error, "Scene '" + std::string(name) +
+        EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Scene '" + std::string(name) +
                                                        "' couldn't be loaded because it is not in the build's scene list."));
     }
 }
@@ -95,18 +101,18 @@ TEST_F(ApplicationTest, ResourcesByName) {
     Application::addResource("LoadingScreen", templ);
     EXPECT_EQ(Application::loadResource("LoadingScreen"), &templ);
     EXPECT_EQ(Application::loadResource("Missing"), nullptr);
-    EXPECT_TRUE(Log::contains(LogLevel::Warning, "The resource 'Missing' could not be found."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning, "The resource 'Missing' could not be found."));
 }
 
 TEST(AndroidPermissions, RecordsChecksAndRequests) {
-    AndroidPermissions::reset();
-    AndroidPermissions::grant(kReadExternalStorage);
+    EmulatedPermissions::reset();
+    EmulatedPermissions::grant(kReadExternalStorage);
     EXPECT_TRUE(AndroidPermissions::hasUserAuthorizedPermission(kReadExternalStorage));
     EXPECT_FALSE(AndroidPermissions::hasUserAuthorizedPermission(kWriteExternalStorage));
     AndroidPermissions::requestUserPermission(kWriteExternalStorage);
-    EXPECT_EQ(AndroidPermissions::checks().size(), 2u);
-    EXPECT_EQ(AndroidPermissions::requests(), (std::vector<std::string>{std::string(kWriteExternalStorage)}));
-    AndroidPermissions::reset();
+    EXPECT_EQ(EmulatedPermissions::checks().size(), 2u);
+    EXPECT_EQ(EmulatedPermissions::requests(), (std::vector<std::string>{std::string(kWriteExternalStorage)}));
+    EmulatedPermissions::reset();
 }
 
 }  // namespace

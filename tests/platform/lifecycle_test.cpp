@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 
 namespace kelo {
@@ -56,7 +57,7 @@ private:
 
 class LifecycleTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::clear(); }
+    void SetUp() override { RecordedLog::clear(); }
     Probe& probeOn(SceneObject& o, std::string label) {
         // Added before configuring, as a scene would be loaded: callbacks of the add go to a
         // throwaway list.
@@ -144,7 +145,7 @@ TEST_F(LifecycleTest, AnErrorEndsOnlyTheCallbackThatThrewAndIsLogged) {
     probeOn(o, "b");
     a.throwOnUpdate = true;
     world.step(0.02f, 0);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "update failed"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "update failed"));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "b update"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "a after animation"), calls.end());
 }
@@ -179,7 +180,7 @@ TEST_F(LifecycleTest, RoutinesEndWhenStoppedOrDisabledAndErrorsAreLogged) {
     p.setEnabled(true);
     p.startRoutine(p.failAfterOneFrame());
     world.step(0.02f, 0);
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "routine failed"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "routine failed"));
     EXPECT_FALSE(p.hasRoutines());
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/physics.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
@@ -131,6 +134,33 @@ TEST(PhysicsLayers, NamesAndASymmetricCollisionMatrix) {
     PhysicsLayers::reset();
     EXPECT_EQ(PhysicsLayers::layerOf("Ragdoll"), -1);
     EXPECT_FALSE(PhysicsLayers::collisionIgnored(31, 31));
+}
+
+// Hears collisions and notes who it met.
+class CollisionProbe final : public Component {
+    KELO_COMPONENT(CollisionProbe)
+public:
+    std::vector<std::string> met;
+
+protected:
+    void onCollisionBegin(SceneObject& other) override { met.push_back(other.name()); }
+};
+
+TEST_F(PhysicsTest, CollisionsReachBothObjectsButNotTriggersOrDisabledComponents) {
+    SceneObject& ball = sphereAt({0, 0, 0}, 1);
+    SceneObject& wall = boxAt({0, 0, 1}, {4, 4, 1});
+    auto& ballProbe = ball.addComponent<CollisionProbe>();
+    auto& wallProbe = wall.addComponent<CollisionProbe>();
+    auto& sleeping = wall.addComponent<CollisionProbe>();
+    sleeping.setEnabled(false);
+    Physics::reportCollision(*ball.getComponent<Collider>(), *wall.getComponent<Collider>());
+    EXPECT_EQ(ballProbe.met, std::vector<std::string>{"Box"});
+    EXPECT_EQ(wallProbe.met, std::vector<std::string>{"Sphere"});
+    EXPECT_TRUE(sleeping.met.empty());
+
+    wall.getComponent<Collider>()->isTrigger = true;
+    Physics::reportCollision(*ball.getComponent<Collider>(), *wall.getComponent<Collider>());
+    EXPECT_EQ(ballProbe.met.size(), 1u);
 }
 
 }  // namespace

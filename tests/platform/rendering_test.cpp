@@ -2,6 +2,7 @@
 
 #include "platform/rendering.h"
 #include "platform/world.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo {
 namespace {
@@ -34,6 +35,19 @@ TEST(RenderSettings, AmbientLightAndListenerVolume) {
     EXPECT_EQ(AudioListener::volume(), 1.0f);
     AudioListener::setVolume(0.4f);
     EXPECT_EQ(AudioListener::volume(), 0.4f);
+}
+
+TEST(Renderer, WorldBoundsFollowThePlacementTurnAndScale) {
+    World world;
+    SceneObject& crate = world.createObject("Crate");
+    auto& renderer = crate.addComponent<MeshRenderer>();
+    renderer.localBounds = {{0, 1, 0}, {2, 2, 0}};  // a flat panel standing on its object
+    crate.transform().setPosition({5, 0, 0});
+    crate.transform().setLocalScale({3, 1, 1});
+    crate.transform().setEulerAngles({0, 90, 0});  // local x now runs along world -z
+    const Bounds b = renderer.bounds();
+    expectNear(b.center, {5, 1, 0});
+    expectNear(b.size, {0, 2, 6});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/headless/scripted_input.h"
 #include "platform/world.h"
 #include "tests/support/expect_math.h"
 
@@ -71,8 +72,8 @@ TEST(Transform, SearchesByNameDirectThenDepthFirst) {
 TEST(Input, KeysGoDownForOneFrameAndTapsReleaseThemselves) {
     World world;
     Input& input = world.input();
-    input.setKey("Jump", true);
-    input.tapKey(115);
+    ScriptedInput(input).setKey("Jump", true);
+    ScriptedInput(input).tapKey(115);
     input.beginFrame();
     EXPECT_TRUE(input.keyDown("Jump"));
     EXPECT_TRUE(input.keyDown(115));

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "tests/support/scratch_dir.h"
@@ -28,7 +29,7 @@ constexpr int kKeys = 400;  // enough keys that one write takes a while
 
 class SettingsFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::clear(); }
+    void SetUp() override { RecordedLog::clear(); }
     void TearDown() override { Settings::close(); }
 
     fs::path file() const { return dir / "player.settings.json"; }
@@ -43,12 +44,12 @@ protected:
     // Reopens the file as a new run of the game would.
     void restart() {
         Settings::close();
-        Log::clear();
+        RecordedLog::clear();
         Settings::open(folder(), "player");
     }
 
     bool warned() const {
-        for (const LogLine& line : Log::lines()) {
+        for (const LogLine& line : RecordedLog::lines()) {
             if (line.level == LogLevel::Warning) return true;
         }
         return false;
@@ -86,11 +87,11 @@ TEST_F(SettingsFaultTest, AWriteThatCannotCompleteKeepsThePreviousFile) {
     Settings::setInt("Wallpaper", 2);
     // Something in the way of the temporary file: the write cannot even start.
     fs::create_directory(dir / "player.settings.json.tmp");
-    Log::clear();
+    RecordedLog::clear();
     Settings::setInt("Wallpaper", 5);
     EXPECT_EQ(Settings::getInt("Wallpaper"), 5) << "the value stays in memory";
-    ASSERT_EQ(Log::lines().size(), 1u);
-    EXPECT_EQ(Log::lines()[0].level, LogLevel::Error);
+    ASSERT_EQ(RecordedLog::lines().size(), 1u);
+    EXPECT_EQ(RecordedLog::lines()[0].level, LogLevel::Error);
     fs::remove(dir / "player.settings.json.tmp");
 
     // A directory that cannot be written at all.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/settings.h"
@@ -15,7 +16,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
     }
     void TearDown() override { Settings::close(); }
     void writeRaw(const std::string& text) {
@@ -46,19 +47,19 @@ TEST_F(SettingsTest, EachUserHasTheirOwnFile) {
 
 TEST_F(SettingsTest, MissingFileReadsAsAbsentWithAWarning) {
     Settings::open(dir.path(), "player");
-    EXPECT_EQ(Log::lines().size(), 1u);
-    EXPECT_EQ(Log::lines()[0].level, LogLevel::Warning);
+    EXPECT_EQ(RecordedLog::lines().size(), 1u);
+    EXPECT_EQ(RecordedLog::lines()[0].level, LogLevel::Warning);
 }
 
 TEST_F(SettingsTest, DamagedFileReadsAsAbsentAndIsReplacedOnWrite) {
     for (const char* damaged : {"{\"Wallpaper\": 2", "[1, 2]", "{\"Wallpaper\": \"two\"}", "{\"Wallpaper\": 9999999999}"}) {
         SCOPED_TRACE(damaged);
         writeRaw(damaged);
-        Log::clear();
+        RecordedLog::clear();
         Settings::open(dir.path(), "player");
         EXPECT_FALSE(Settings::hasKey("Wallpaper"));
-        ASSERT_EQ(Log::lines().size(), 1u);
-        EXPECT_EQ(Log::lines()[0].level, LogLevel::Warning);
+        ASSERT_EQ(RecordedLog::lines().size(), 1u);
+        EXPECT_EQ(RecordedLog::lines()[0].level, LogLevel::Warning);
     }
     Settings::setInt("Wallpaper", 2);
     Settings::open(dir.path(), "player");

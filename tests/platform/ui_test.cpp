@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/recorded_log.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -40,7 +41,7 @@ private:
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Log::clear();
+        RecordedLog::clear();
         events = &world.createObject("EventSystem").addComponent<EventSystem>();
     }
     UiProbe& probeOn(SceneObject& o) {

@@ -10,6 +10,7 @@
 #include "avatar/kelo_global_context.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         registerHumanoidConverters();
         loadBuiltInAssets();
-        Log::clear();
+        RecordedLog::clear();
         context = &world.createObject("Context").addComponent<KeloGlobalContext>();
     }
     void TearDown() override { AssetContext::setCurrent(nullptr); }

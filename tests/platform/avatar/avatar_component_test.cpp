@@ -5,6 +5,7 @@
 
 #include "platform/avatar/customisation.h"
 #include "platform/avatar/package_errors.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/rendering.h"
 #include "tests/support/avatar_scene.h"
 
@@ -37,7 +38,7 @@ TEST_F(AvatarComponentTest, FirstBuildComesAfterEveryStartOfItsFrame) {
     EXPECT_FALSE(avatar.isBuilt());
     frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"recipe", "created", "updated", "updated"}));
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "handler failed"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "handler failed"));
 
     calls.clear();
     avatar.characterUpdated.remove(probe, &EventProbe::updated);

@@ -5,6 +5,7 @@
 
 #include "platform/animation_curve.h"
 #include "platform/fsm/graph.h"
+#include "platform/headless/recorded_log.h"
 #include "platform/world.h"
 
 namespace kelo {
@@ -64,7 +65,7 @@ private:
 
 class FsmGraphTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::clear(); }
+    void SetUp() override { RecordedLog::clear(); }
 
     Probe& probe(FsmState& state, std::string label) {
         Probe& p = state.addAction<Probe>();
@@ -230,7 +231,7 @@ TEST_F(FsmGraphTest, AnErrorInAHookEndsThatHookOnlyAndIsLoggedWithItsTags) {
     ASSERT_EQ(graph.errorLog().size(), 2u);
     EXPECT_EQ(graph.errorLog()[0].state, "Idle");
     EXPECT_EQ(graph.errorLog()[0].action, "Probe");
-    EXPECT_TRUE(Log::contains(LogLevel::Error, "probe failed"));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "probe failed"));
 }
 
 TEST_F(FsmGraphTest, OwnerDefaultResolvesToTheOwnerOrTheNamedObject) {

@@ -1,4 +1,4 @@
-#include "platform/input.h"
+#include "platform/headless/scripted_input.h"
 
 namespace kelo {
 
@@ -64,35 +64,35 @@ float Input::axis(std::string_view name) const {
 bool Input::mouseButton(int button) const { return button >= 0 && button < 3 && mouse_[button].held; }
 bool Input::mouseButtonDown(int button) const { return button >= 0 && button < 3 && mouse_[button].down; }
 
-void Input::setKey(std::string_view name, bool held) {
-    auto it = named_.find(name);
-    if (it == named_.end()) it = named_.emplace(std::string(name), KeyState{}).first;
+void ScriptedInput::setKey(std::string_view name, bool held) {
+    auto it = input_.named_.find(name);
+    if (it == input_.named_.end()) it = input_.named_.emplace(std::string(name), Input::KeyState{}).first;
     it->second.held = held;
 }
 
-void Input::setKey(int keyCode, bool held) { codes_[keyCode].held = held; }
+void ScriptedInput::setKey(int keyCode, bool held) { input_.codes_[keyCode].held = held; }
 
-void Input::tapKey(std::string_view name) {
+void ScriptedInput::tapKey(std::string_view name) {
     setKey(name, true);
-    named_.find(name)->second.releaseAfterFrame = true;
+    input_.named_.find(name)->second.releaseAfterFrame = true;
 }
 
-void Input::tapKey(int keyCode) {
-    KeyState& k = codes_[keyCode];
+void ScriptedInput::tapKey(int keyCode) {
+    Input::KeyState& k = input_.codes_[keyCode];
     k.held = true;
     k.releaseAfterFrame = true;
 }
 
-void Input::setAxis(std::string_view name, float value) {
-    auto it = axes_.find(name);
-    if (it == axes_.end())
-        axes_.emplace(std::string(name), value);
+void ScriptedInput::setAxis(std::string_view name, float value) {
+    auto it = input_.axes_.find(name);
+    if (it == input_.axes_.end())
+        input_.axes_.emplace(std::string(name), value);
     else
         it->second = value;
 }
 
-void Input::setMouseButton(int button, bool held) {
-    if (button >= 0 && button < 3) mouse_[button].held = held;
+void ScriptedInput::setMouseButton(int button, bool held) {
+    if (button >= 0 && button < 3) input_.mouse_[button].held = held;
 }
 
 }  // namespace kelo

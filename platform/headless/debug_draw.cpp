@@ -1,7 +1,6 @@
-#include "platform/debug_draw.h"
+#include "platform/headless/recorded_drawing.h"
 
 #include "platform/engine_flags.h"
-#include "platform/log.h"
 
 namespace kelo {
 namespace {
@@ -27,9 +26,10 @@ void DebugDraw::line(Vector3 start, Vector3 end, Color color) {
     if (engineFlags().developmentBuild) recorded().push_back({start, end, color});
 }
 
-const std::vector<DebugLine>& DebugDraw::lines() { return recorded(); }
+void DebugDraw::beginFrame() { recorded().clear(); }
 
-void DebugDraw::clear() { recorded().clear(); }
+const std::vector<DebugLine>& RecordedDebugLines::lines() { return recorded(); }
+void RecordedDebugLines::clear() { recorded().clear(); }
 
 void Gizmos::setColor(Color color) { gizmos().color = color; }
 
@@ -43,9 +43,9 @@ void Gizmos::drawCube(Vector3 center, Vector3 size) {
     gizmos().shapes.push_back({GizmoShape::Kind::SolidBox, center, size, gizmos().color});
 }
 
-const std::vector<GizmoShape>& Gizmos::shapes() { return gizmos().shapes; }
+const std::vector<GizmoShape>& RecordedGizmos::shapes() { return gizmos().shapes; }
 
-void Gizmos::clear() {
+void RecordedGizmos::clear() {
     gizmos().shapes.clear();
     gizmos().color = Color::white();
 }

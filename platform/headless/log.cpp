@@ -1,4 +1,4 @@
-#include "platform/log.h"
+#include "platform/headless/recorded_log.h"
 
 #include <cstdio>
 
@@ -32,11 +32,12 @@ void Log::write(LogLevel level, std::string_view text) {
     if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", levelName(level), int(text.size()), text.data());
 }
 
-const std::vector<LogLine>& Log::lines() { return state().lines; }
-void Log::clear() { state().lines.clear(); }
 void Log::setEcho(bool on) { state().echo = on; }
 
-bool Log::contains(LogLevel level, std::string_view text) {
+const std::vector<LogLine>& RecordedLog::lines() { return state().lines; }
+void RecordedLog::clear() { state().lines.clear(); }
+
+bool RecordedLog::contains(LogLevel level, std::string_view text) {
     for (const LogLine& line : state().lines)
         if (line.level == level && line.text == text) return true;
     return false;

@@ -1,5 +1,6 @@
-#include "platform/android.h"
+#include "platform/headless/emulated_android.h"
 
+#include <algorithm>
 #include <map>
 
 namespace kelo {
@@ -94,6 +95,38 @@ AndroidDevice& AndroidDevice::emulated() {
     static AndroidDevice device;
     return device;
 }
+
+// --- permissions ------------------------------------------------------------------------------
+
+namespace {
+
+struct PermissionState {
+    std::vector<std::string> granted, checks, requests;
+};
+
+PermissionState& permissions() {
+    static PermissionState s;
+    return s;
+}
+
+}  // namespace
+
+bool AndroidPermissions::hasUserAuthorizedPermission(std::string_view permission) {
+    PermissionState& s = permissions();
+    s.checks.emplace_back(permission);
+    return std::find(s.granted.begin(), s.granted.end(), permission) != s.granted.end();
+}
+
+void AndroidPermissions::requestUserPermission(std::string_view permission) {
+    permissions().requests.emplace_back(permission);
+}
+
+void EmulatedPermissions::grant(std::string_view permission) { permissions().granted.emplace_back(permission); }
+void EmulatedPermissions::reset() { permissions() = {}; }
+const std::vector<std::string>& EmulatedPermissions::checks() { return permissions().checks; }
+const std::vector<std::string>& EmulatedPermissions::requests() { return permissions().requests; }
+
+// --- Java classes -----------------------------------------------------------------------------
 
 JavaClass::JavaClass(std::string_view className) : name_(className) {
     if (javaClasses().find(className) == javaClasses().end()) throw JavaError("No Java class " + name_);

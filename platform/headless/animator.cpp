@@ -1,4 +1,4 @@
-#include "platform/animator.h"
+#include "platform/headless/animator_recording.h"
 
 #include <cmath>
 #include <string>
@@ -8,8 +8,46 @@
 
 namespace kelo {
 namespace {
+
 const std::string kNoState;
+
+struct Watched {
+    Ref<const Animator> animator;
+    std::vector<PlayRecord> records;
+};
+
+std::vector<Watched>& watched() {
+    static std::vector<Watched> list;
+    return list;
+}
+
+Watched* watchOf(const Animator& animator) {
+    for (Watched& w : watched())
+        if (w.animator.get() == &animator) return &w;
+    return nullptr;
+}
+
+void record(const Animator& animator, std::string_view state, int layer, bool restarted) {
+    if (watched().empty()) return;
+    if (Watched* w = watchOf(animator)) w->records.push_back({std::string(state), layer, restarted});
+}
+
 }  // namespace
+
+void AnimatorRecording::watch(const Animator& animator) {
+    std::erase_if(watched(), [](const Watched& w) { return !w.animator; });
+    if (!watchOf(animator)) watched().push_back({Ref<const Animator>(animator), {}});
+}
+
+const std::vector<PlayRecord>& AnimatorRecording::records(const Animator& animator) {
+    static const std::vector<PlayRecord> none;
+    const Watched* w = watchOf(animator);
+    return w ? w->records : none;
+}
+
+void AnimatorRecording::clear(const Animator& animator) {
+    if (Watched* w = watchOf(animator)) w->records.clear();
+}
 
 void Animator::setController(AnimatorControllerRef controller) {
     controller_ = std::move(controller);
@@ -36,7 +74,7 @@ void Animator::play(std::string_view state) {
                     ls.state = int(s);
                     ls.time = 0;
                 }
-                if (recording_) records_.push_back({std::string(state), int(l), restart});
+                record(*this, state, int(l), restart);
                 return;
             }
         }
