@@ -53,23 +53,45 @@ void AndroidVibrateAdvance::reset() {
     notAndroidEvent = FsmEvent();
 }
 
-const AndroidVibrateAdvance::AndroidHandles& AndroidVibrateAdvance::android() {
-    static const AndroidHandles handles = [] {
+namespace {
+
+JavaObject vibratorService(const JavaObject& activity) {
+    return activity.callObject("getSystemService", std::string("vibrator"));
+}
+
+AndroidVibrateAdvance::AndroidHandles& handles() {
+    static AndroidVibrateAdvance::AndroidHandles h = [] {
         JavaClass player(kJavaPlayerClass);
         JavaObject activity = player.staticObjectField(kJavaCurrentActivityField);
-        JavaObject vibrator = activity.callObject("getSystemService", std::string("vibrator"));
-        return AndroidHandles{player, activity, vibrator};
+        JavaObject vibrator = vibratorService(activity);
+        return AndroidVibrateAdvance::AndroidHandles{player, activity, vibrator};
     }();
-    return handles;
+    return h;
 }
 
-void AndroidVibrateAdvance::Vibrate(int64_t ms) { android().vibrator.call("vibrate", ms); }
+}  // namespace
+
+const AndroidVibrateAdvance::AndroidHandles& AndroidVibrateAdvance::android() { return handles(); }
+
+bool AndroidVibrateAdvance::findVibrator() {
+    AndroidHandles& h = handles();
+    h.vibrator = vibratorService(h.currentActivity);
+    return !h.vibrator.isNull();
+}
+
+bool AndroidVibrateAdvance::hasVibrator() { return !android().vibrator.isNull(); }
+
+void AndroidVibrateAdvance::Vibrate(int64_t ms) {
+    if (hasVibrator()) android().vibrator.call("vibrate", ms);
+}
 
 void AndroidVibrateAdvance::Vibrate(std::vector<int64_t> pattern, int32_t repeatIndex) {
-    android().vibrator.call("vibrate", std::move(pattern), repeatIndex);
+    if (hasVibrator()) android().vibrator.call("vibrate", std::move(pattern), repeatIndex);
 }
 
-void AndroidVibrateAdvance::Cancel() { android().vibrator.call("cancel"); }
+void AndroidVibrateAdvance::Cancel() {
+    if (hasVibrator()) android().vibrator.call("cancel");
+}
 
 void AndroidVibrateAdvance::cancelAndReport() {
     Cancel();
@@ -86,7 +108,9 @@ void AndroidVibrateAdvance::onEnter() {
     }
     if (disableSleepTimeout.value()) screen().sleepTimeout = Screen::kNeverSleep;
 
-    if (engineFlags().android) {
+    // A device without a vibrator is treated as no Android device: the graph is told and moves
+    // on instead of waiting on a service that is not there.
+    if (engineFlags().android && findVibrator()) {
         notAndroid.setValue(false);
         int ms = milliseconds.value();
         if (!milliseconds.isNone() && ms != 0) {

@@ -22,12 +22,17 @@ public:
     FsmEvent notAndroidEvent;          // sent when the device is not an Android device
     FsmEvent vibratorCancelled;        // sent after cancelling
 
-    // Vibrator.vibrate(long).
+    // Vibrator.vibrate(long). Each call does nothing on a device without a vibrator.
     static void Vibrate(int64_t milliseconds);
     // Vibrator.vibrate(long[], int).
     static void Vibrate(std::vector<int64_t> pattern, int32_t repeat);
     // Vibrator.cancel().
     static void Cancel();
+    // Whether the vibrator service was there when last asked.
+    static bool hasVibrator();
+    // Asks the device for its vibrator service again (every entry does, on Android); false when
+    // it has none.
+    static bool findVibrator();
 
     const FsmActionInfo& info() const override;
     void visitParameters(const std::function<void(std::string_view, FsmParameterRef)>& visit) override;
@@ -35,7 +40,8 @@ public:
     void onEnter() override;
     void onUpdate() override;
 
-    // The handles to Android, acquired on the class's first use and kept for the process.
+    // The handles to Android, acquired on the class's first use and kept for the process; the
+    // vibrator is asked for again on each entry, so a missing one is never remembered.
     struct AndroidHandles {
         JavaClass playerClass;
         JavaObject currentActivity;

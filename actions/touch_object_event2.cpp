@@ -75,8 +75,15 @@ void TouchObjectEvent2::onUpdate() {
     SceneObject* target = resolve(gameObject);
     if (!target) return;
 
+    // The cast's mask has one bit per layer: a layer number outside 0..31 names no layer.
+    const int layer = target->layer();
+    if (layer < 0 || layer > 31) {
+        logError("The object " + target->name() + " is on layer " + std::to_string(layer) +
+                 ", which is not a layer from 0 to 31.");
+        return;
+    }
     const FsmEvent* phaseEvents[] = {&touchBegan, &touchMoved, &touchStationary, &touchEnded, &touchCanceled};
-    const uint32_t layerMask = 1u << target->layer();
+    const uint32_t layerMask = 1u << layer;
     for (const Touch& touch : input.touches()) {
         if (!fingerId.isNone() && fingerId.value() != touch.fingerId) continue;
         Ray ray = camera->screenPointToRay({touch.position.x, touch.position.y, 0});

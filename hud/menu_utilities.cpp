@@ -1,5 +1,7 @@
 #include "hud/menu_utilities.h"
 
+#include <cmath>
+
 #include "platform/engine_flags.h"
 #include "platform/log.h"
 #include "platform/world.h"
@@ -19,8 +21,9 @@ Material& materialOf(const MaterialRef& material, std::string_view field) {
 struct LoadingScreenState {
     std::string templateName = "Loading Screen";
     Ref<SceneObject> instance;
-    std::shared_ptr<SceneLoad> operation;
 };
+
+const std::shared_ptr<SceneLoad> kNoLoad;
 
 LoadingScreenState& loadingScreen() {
     static LoadingScreenState s;
@@ -47,7 +50,10 @@ void LUI_DissolveEdge::onStart() {
 
 void LUI_DissolveEdge::onUpdate() {
     if (!playedOnce) {
-        const float step = world().deltaTime() / animationSpeed;
+        // A speed of zero (or below, or not a number) ends the transition at the first frame
+        // that time passes, on its end value; a paused frame never advances it.
+        const float dt = world().deltaTime();
+        const float step = dt == 0 ? 0.0f : animationSpeed > 0 ? dt / animationSpeed : 1.0f;
         if (fadingOut) {
             dissolveValue -= step;
             if (dissolveValue <= 0) {
@@ -105,7 +111,13 @@ void LUI_UIAnimManager::TaskOnClick() {
     newAnimator->play(newAnimText);
 }
 
-void LUI_Volume::VolumeControl(float volumeControl) { AudioListener::setVolume(volumeControl); }
+void LUI_Volume::VolumeControl(float volumeControl) {
+    if (std::isnan(volumeControl)) {
+        Log::error("The volume must be a number from 0 to 1; it stays at " + std::to_string(AudioListener::volume()) + ".");
+        return;
+    }
+    AudioListener::setVolume(volumeControl);
+}
 
 void LO_LaunchURL::urlLinkOrWeb(const std::string& URL) { Application::openUrl(URL); }
 
@@ -115,9 +127,18 @@ void LO_LoadScene::ChangeToScene(const std::string& sceneName) { LoadingScreen::
 
 std::string& LoadingScreen::templateName() { return loadingScreen().templateName; }
 SceneObject* LoadingScreen::instance() { return loadingScreen().instance.get(); }
-const std::shared_ptr<SceneLoad>& LoadingScreen::operation() { return loadingScreen().operation; }
+
+const std::shared_ptr<SceneLoad>& LoadingScreen::operation() {
+    SceneObject* screen = instance();
+    LoadingScreenProgress* progress = screen ? screen->getComponent<LoadingScreenProgress>() : nullptr;
+    return progress ? progress->operation : kNoLoad;
+}
 
 void LoadingScreen::LoadScene(World& world, const std::string& sceneName) {
+    // A name the build does not hold is refused (and logged) before the screen is shown: the
+    // screen would otherwise wait for a scene that never comes.
+    std::shared_ptr<SceneLoad> load = Application::loadSceneInBackground(world, sceneName);
+    if (!load) return;
     LoadingScreenState& s = loadingScreen();
     if (!s.instance) {
         SceneObject* templ = Application::loadResource(s.templateName);
@@ -126,8 +147,25 @@ void LoadingScreen::LoadScene(World& world, const std::string& sceneName) {
         copy.keepAcrossLoads();
         s.instance = copy;
     }
-    s.instance->setActive(true);
-    s.operation = Application::loadSceneInBackground(world, sceneName);
+    SceneObject& screen = *s.instance;
+    LoadingScreenProgress* progress = screen.getComponent<LoadingScreenProgress>();
+    if (!progress) progress = &screen.addComponent<LoadingScreenProgress>();
+    progress->operation = std::move(load);
+    progress->progress = 0;
+    screen.setActive(true);
+}
+
+void LoadingScreenProgress::onUpdate() {
+    if (!operation) return;
+    progress = operation->progress();
+    if (progressBar) progressBar->setValue(progress);
+    if (operation->isDone()) {
+        // The new scene is in: the screen has done its work until the next change.
+        operation.reset();
+        sceneObject().setActive(false);
+        return;
+    }
+    operation->allowActivation();
 }
 
 // --- radial menu ------------------------------------------------------------------------------

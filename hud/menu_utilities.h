@@ -132,19 +132,34 @@ public:
 };
 
 // The loading screen: one instance for the whole game, copied from a resource template the
-// first time it is needed and kept across scene loads. Its display and the moment it lets the
-// new scene activate are its own.
+// first time it is needed and kept across scene loads. A LoadingScreenProgress on it (added
+// when the template has none) shows the load and lets the new scene in.
 class LoadingScreen {
 public:
     // The resource name of the loading screen's template; one setting for the whole game.
     static std::string& templateName();
-    // Shows the loading screen (creating it from the template when there is none) and starts
-    // loading the named scene in the background with its activation held back.
+    // Starts loading the named scene in the background with its activation held back and shows
+    // the loading screen (creating it from the template when there is none). A scene name that
+    // is not in the build is logged as an error and shows nothing.
     static void LoadScene(World& world, const std::string& sceneName);
     // The loading screen's object, or null before the first load.
     static SceneObject* instance();
-    // The background load it started last, or null.
+    // The background load it is showing, or null when there is none.
     static const std::shared_ptr<SceneLoad>& operation();
+};
+
+// The loading screen's own per frame logic: shows the load's progress (0 to 1) on the optional
+// bar, lets the scene activate on its first frame, and once the new scene is in, forgets the
+// load and hides the screen.
+class LoadingScreenProgress final : public Component {
+    KELO_COMPONENT(LoadingScreenProgress)
+public:
+    Ref<Slider> progressBar;               // scene, optional: shows the progress
+    float progress = 0;                    // the progress shown last
+    std::shared_ptr<SceneLoad> operation;  // the load shown; set by the loading screen
+
+protected:
+    void onUpdate() override;
 };
 
 // The radial menu, as far as the demo uses it.

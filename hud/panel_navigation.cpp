@@ -29,6 +29,9 @@ void PanelAnim::newPanel(int newPage) {
 }
 
 Routine PanelAnim::ChangePage(int newPage) {
+    // The new page is checked before anything changes, so a bad index leaves the shown page
+    // shown and the handler idle.
+    canvasGroupOn(*entryAt(panels, newPage, "panels"));
     canvasGroup = canvasGroupOn(*currentPanel);
     canvasGroup->setAlpha(1);
     fadeOut = true;
@@ -36,13 +39,25 @@ Routine PanelAnim::ChangePage(int newPage) {
 
     while (canvasGroup->alpha() > 0) co_await nextFrame();
 
+    // Checked again: the list may have changed while the old page faded out. The old page
+    // then comes back as it was.
+    SceneObject* next = nullptr;
+    CanvasGroup* nextGroup = nullptr;
+    try {
+        next = &*entryAt(panels, newPage, "panels");
+        nextGroup = &canvasGroupOn(*next);
+    } catch (const ConfigurationError&) {
+        fadeOut = false;
+        canvasGroup->setAlpha(1);
+        throw;
+    }
     currentPanel->setActive(false);
     fadeOut = false;
     fadeIn = true;
     currentPanelIndex = newPage;
-    currentPanel = entryAt(panels, newPage, "panels");
+    currentPanel = next;
     currentPanel->setActive(true);
-    canvasGroup = canvasGroupOn(*currentPanel);
+    canvasGroup = nextGroup;
     canvasGroup->setAlpha(0);
     currentPanel->transform().setLocalScale(Vector3::one() * 0.9f);
 
@@ -65,19 +80,30 @@ void PanelHandler::onStart() {
 void PanelHandler::PanelAnim(int newPanel) {
     if (newPanel == currentPanelIndex) return;
 
-    currentPanel = entryAt(panels, currentPanelIndex, "panels");
+    // Every panel, button and animator is found before anything is stored, so a bad index or a
+    // missing animator leaves the handler as it was.
+    SceneObject& fromPanel = *entryAt(panels, currentPanelIndex, "panels");
+    SceneObject& toPanel = *entryAt(panels, newPanel, "panels");
+    Animator& fromPanelAnimator = animatorOn(fromPanel);
+    Animator& toPanelAnimator = animatorOn(toPanel);
+    SceneObject& fromButton = *entryAt(buttons, currentButtonlIndex, "buttons");
+    SceneObject& toButton = *entryAt(buttons, newPanel, "buttons");
+    Animator& fromButtonAnimator = animatorOn(fromButton);
+    Animator& toButtonAnimator = animatorOn(toButton);
+
+    currentPanel = fromPanel;
     currentPanelIndex = newPanel;
-    nextPanel = entryAt(panels, newPanel, "panels");
-    currentPanelAnimator = animatorOn(*currentPanel);
-    nextPanelAnimator = animatorOn(*nextPanel);
+    nextPanel = toPanel;
+    currentPanelAnimator = fromPanelAnimator;
+    nextPanelAnimator = toPanelAnimator;
     currentPanelAnimator->play(panelFadeOut);
     nextPanelAnimator->play(panelFadeIn);
 
-    currentButton = entryAt(buttons, currentButtonlIndex, "buttons");
+    currentButton = fromButton;
     currentButtonlIndex = newPanel;
-    nextButton = entryAt(buttons, newPanel, "buttons");
-    currentButtonAnimator = animatorOn(*currentButton);
-    nextButtonAnimator = animatorOn(*nextButton);
+    nextButton = toButton;
+    currentButtonAnimator = fromButtonAnimator;
+    nextButtonAnimator = toButtonAnimator;
     currentButtonAnimator->play(buttonFadeOut);
     nextButtonAnimator->play(buttonFadeIn);
 }

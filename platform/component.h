@@ -12,8 +12,9 @@
 //                  once every onStart of that frame has run.
 // Each frame (World::step) then runs, in this order:
 //   1. onStart / onAfterStart for components that became live since the previous frame
-//   2. onFixedStep, once per fixed physics step that fits the elapsed time
-//   3. the input phase (pointer and UI events are delivered here)
+//   2. onFixedStep, once per fixed physics step that fits the elapsed time; then trigger exits
+//      and enters for the overlaps that ended and began since the previous frame
+//   3. the input phase (pointer and UI events, then the drag over a pressed collider)
 //   4. onUpdate
 //   5. routines, each resumed once
 //   6. the timeline phase

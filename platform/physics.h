@@ -7,6 +7,13 @@
 // (isTrigger) are volumes for trigger events and are never hit by casts. A cast that starts
 // inside a shape does not hit that shape.
 //
+// Once per frame, in the physics phase (after the frame's fixed steps), the world compares which
+// colliders overlap each live trigger with the previous frame: every live component of the
+// trigger's object hears onTriggerEnter for a collider that started to overlap it and
+// onTriggerExit for one that stopped (or was disabled). In the input phase, a left mouse press
+// over a collider, picked through the main camera, makes that object the dragged one: each
+// following frame in which the button stays down, its live components hear onColliderDrag.
+//
 // Collisions between solid colliders are reported to the components of both objects
 // (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
 // tool tells it.
@@ -41,6 +48,20 @@ struct RaycastHit {
     float distance = 0;        // from the ray's origin to the point
 };
 
+// A collider's shape in world space: a sphere (center, radius) or a box (center and its three
+// half-edge vectors, which carry its turn and scale).
+struct ColliderShape {
+    enum class Kind { Sphere, Box };
+    Kind kind = Kind::Sphere;
+    Vector3 center;
+    float radius = 0;
+    Vector3 halfAxes[3];
+
+    // Whether the two shapes share a point (touching counts). Exact for spheres and for boxes
+    // whose half-edges are at right angles, as scaled and turned boxes are.
+    friend bool overlaps(const ColliderShape& a, const ColliderShape& b);
+};
+
 // A shape that casts can hit. Registers itself with the physics queries while it is live.
 class Collider : public Component {
 public:
@@ -50,6 +71,9 @@ public:
     // normal. False when the ray misses, the entry lies beyond maxDistance, or the ray starts
     // inside the shape.
     virtual bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const = 0;
+
+    // The shape in world space, for overlap tests.
+    virtual ColliderShape worldShape() const = 0;
 
 protected:
     void onEnabled() override;
@@ -65,6 +89,7 @@ public:
     float radius = 0.5f;
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+    ColliderShape worldShape() const override;
 };
 
 // A box of `size` around `center`, in object space (it turns and scales with the object).
@@ -75,6 +100,7 @@ public:
     Vector3 size = Vector3::one();
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+    ColliderShape worldShape() const override;
 };
 
 inline constexpr int kLayerCount = 32;
@@ -126,6 +152,14 @@ public:
     // A cast from `from` to `to` on all layers (the default layers), triggers not hit.
     static bool linecast(const World& world, Vector3 from, Vector3 to, RaycastHit& hit,
                          uint32_t layerMask = kAllLayers);
+
+    // --- called by the world each frame ------------------------------------------------------
+    // Sends trigger enter and exit for the overlaps that began and ended since the last call.
+    // Allocates nothing once the number of overlaps has been reached before.
+    static void updateTriggers(World& world);
+    // Picks the collider under a left mouse press through the main camera and sends the drag
+    // callback to the pressed object while the button stays down.
+    static void updateColliderDrag(World& world);
     // Two solid colliders start touching: every live component of each collider's object hears
     // of it (its collision-begin callback, with the other collider's object), a's object first.
     // Each call runs inside the engine's error boundary. A trigger or a collider that is not

@@ -75,6 +75,8 @@ void RenderSettings::reset() {
 }
 
 float AudioListener::volume() { return state().volume; }
-void AudioListener::setVolume(float volume) { state().volume = clamp01(volume); }
+void AudioListener::setVolume(float volume) {
+    if (!std::isnan(volume)) state().volume = clamp01(volume);
+}
 
 }  // namespace kelo

@@ -106,7 +106,8 @@ public:
 // The one audio listener's global volume. Process-wide.
 class AudioListener {
 public:
-    // 0 silent to 1 full (the default); written values are clamped to 0..1.
+    // 0 silent to 1 full (the default); written values are clamped to 0..1, and a value that is
+    // not a number leaves the volume as it was.
     static float volume();
     static void setVolume(float volume);
 };

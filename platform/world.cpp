@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/debug_draw.h"
+#include "platform/physics.h"
 
 namespace kelo {
 namespace {
@@ -169,7 +170,9 @@ void World::step(float dt, int fixedSteps) {
 
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
+    Physics::updateTriggers(*this);
     forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
+    Physics::updateColliderDrag(*this);
     forEachLive([](Component& c) { c.onUpdate(); });
     resumeRoutines();
     forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });

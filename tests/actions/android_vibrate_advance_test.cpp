@@ -34,7 +34,10 @@ protected:
         action.vibratorCancelled = "CANCELLED";
         action.notAndroidEvent = "NO VIBRATOR";
     }
-    void TearDown() override { engineFlags() = savedFlags; }
+    void TearDown() override {
+        engineFlags() = savedFlags;
+        device().hasVibrator = true;
+    }
 
     static AndroidDevice& device() { return AndroidDevice::emulated(); }
     std::string active() const { return graph.activeState()->name(); }
@@ -129,6 +132,29 @@ TEST_F(AndroidVibrateAdvanceTest, ElsewhereItReportsNotAndroidAndFinishesWithout
     EXPECT_TRUE(action.finished());
     EXPECT_EQ(active(), "Desktop");
     EXPECT_EQ(screen().sleepTimeout, Screen::kSystemSetting);
+}
+
+TEST_F(AndroidVibrateAdvanceTest, AnAndroidDeviceWithoutAVibratorIsTreatedAsNotAndroidOnEveryEntry) {
+    graph.variables().set("noAndroid", false);
+    device().hasVibrator = false;
+    buzz.addTransition("AGAIN", "Buzz");
+    graph.findState("Desktop")->addTransition("AGAIN", "Buzz");
+    for (int entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(entry);
+        if (entry) graph.sendEvent("AGAIN");
+        world.step(0.02f);
+        EXPECT_TRUE(device().vibratorCalls().empty());
+        EXPECT_TRUE(graph.variables().get<bool>("noAndroid"));
+        EXPECT_TRUE(action.finished());
+        EXPECT_EQ(active(), "Desktop");
+    }
+    EXPECT_TRUE(graph.errorLog().empty());
+
+    device().hasVibrator = true;  // a vibrator that turns up is used
+    graph.sendEvent("AGAIN");
+    world.step(0.02f);
+    EXPECT_EQ(active(), "Buzz");
+    EXPECT_EQ(device().vibratorCalls().size(), 1u);
 }
 
 TEST_F(AndroidVibrateAdvanceTest, TheHandlesToAndroidAreAcquiredOnceForTheProcess) {

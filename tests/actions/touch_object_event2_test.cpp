@@ -132,6 +132,20 @@ TEST_F(TouchObjectEvent2Test, AnUnknownPhaseStoresAndTheScanGoesOn) {
     EXPECT_EQ(graph.variables().get<int>("finger"), 8);
 }
 
+TEST_F(TouchObjectEvent2Test, ATargetOnNoLayerIsRefusedWithAnError) {
+    for (int layer : {32, 40, -1}) {
+        SCOPED_TRACE(layer);
+        button.setLayer(layer);
+        EXPECT_EQ(frame({{0, 0, kCentre, {}}}), "Watch");
+        ASSERT_FALSE(graph.errorLog().empty());
+        EXPECT_EQ(graph.errorLog().back().text,
+                  "The object Button is on layer " + std::to_string(layer) + ", which is not a layer from 0 to 31.");
+        EXPECT_FALSE(action.finished());
+    }
+    button.setLayer(31);  // the highest layer is a layer
+    EXPECT_EQ(frame({{0, 0, kCentre, {}}}), "BEGAN");
+}
+
 TEST_F(TouchObjectEvent2Test, WithoutAMainCameraItLogsAndFinishes) {
     cameraObject.setTag("Untagged");
     frame({{0, 0, kCentre, {}}});

@@ -2,6 +2,7 @@
 
 #include "platform/headless/recorded_log.h"
 #include "platform/headless/scripted_input.h"
+#include "platform/physics.h"
 #include "tests/hud/hud_fixture.h"
 
 namespace kelo::test {
@@ -287,20 +288,32 @@ TEST_F(HudTest, TriggerRevealsOnItsOwnEdgeAndTag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& volume = world.createObject("Volume").addComponent<TriggerUI>();
-        auto& hint = world.createObject<RectTransform>("Hint");
+        World scene;
+        // A trigger box at the origin; the visitor's sphere walks in from 10 units away and out again.
+        auto& volumeObject = scene.createObject("Volume");
+        volumeObject.addComponent<BoxCollider>().isTrigger = true;
+        auto& volume = volumeObject.addComponent<TriggerUI>();
+        auto& hint = scene.createObject<RectTransform>("Hint");
         hint.setActive(false);
         volume.onTriggerExit = c.onExit;
         volume.onlyShowWithTag = c.withTag;
         volume.objectTag = "Player";
         volume.setActiveObj = hint;
-        auto& other = world.createObject("Visitor");
+        auto& other = scene.createObject("Visitor");
         other.setTag(c.otherTag);
+        other.transform().setPosition({10, 0, 0});
+        other.addComponent<SphereCollider>();
+        scene.step(0.02f);
+        EXPECT_FALSE(hint.activeSelf());
 
-        Callbacks::triggerEnter(volume, other);
+        other.transform().setPosition({0.8f, 0, 0});  // the sphere reaches into the box
+        scene.step(0.02f);
         EXPECT_EQ(hint.activeSelf(), c.enterReveals);
         hint.setActive(false);
-        Callbacks::triggerExit(volume, other);
+        scene.step(0.02f);  // staying inside is no new entry
+        EXPECT_FALSE(hint.activeSelf());
+        other.transform().setPosition({1.2f, 0, 0});
+        scene.step(0.02f);
         EXPECT_EQ(hint.activeSelf(), c.exitReveals);
         Callbacks::triggerExit(volume, other);  // revealing twice leaves it shown
         EXPECT_EQ(hint.activeSelf(), c.exitReveals);

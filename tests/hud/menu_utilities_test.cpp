@@ -2,12 +2,16 @@
 
 #include <cmath>
 
-#include "tests/hud/hud_fixture.h"
+#include "platform/camera.h"
 #include "platform/engine_flags.h"
 #include "platform/headless/emulated_android.h"
 #include "platform/headless/links.h"
 #include "platform/headless/recorded_log.h"
 #include "platform/headless/scripted_input.h"
+#include "platform/physics.h"
+#include "platform/screen.h"
+#include "tests/hud/hud_fixture.h"
+#include "tests/support/expect_math.h"
 
 namespace kelo::test {
 namespace {
@@ -88,6 +92,28 @@ TEST_F(DissolveTest, PausedGameHoldsTheDissolve) {
     EXPECT_TRUE(target->activeSelf());
 }
 
+TEST_F(DissolveTest, ZeroSpeedHoldsWhilePausedThenEndsAtOnce) {
+    for (bool out : {false, true}) {
+        SCOPED_TRACE(out ? "fading out" : "fading in");
+        World scene;
+        auto& curtain = scene.createObject<RectTransform>("Curtain");
+        auto& edge = scene.createObject("Dissolve").addComponent<LUI_DissolveEdge>();
+        edge.dissolveObject = curtain;
+        edge.dissolveMaterial = material;
+        edge.animationSpeed = 0;
+        edge.fadingOut = out;
+        scene.setTimeScale(0);
+        for (int i = 0; i < 3; ++i) scene.step(0.1f);
+        EXPECT_EQ(progress(), out ? 1.0f : 0.0f);
+        EXPECT_TRUE(curtain.activeSelf());
+        scene.setTimeScale(1);
+        scene.step(0.1f);
+        EXPECT_EQ(progress(), out ? 0.0f : 1.0f);
+        EXPECT_TRUE(edge.playedOnce);
+        EXPECT_FALSE(curtain.activeSelf());
+    }
+}
+
 TEST_F(DissolveTest, DefaultSpeedTakesFiveSeconds) {
     dissolve->animationSpeed = 5;
     for (int i = 0; i < 9; ++i) world.step(0.5f);
@@ -116,8 +142,14 @@ TEST_F(HudTest, ExitLogsThenQuits) {
 }
 
 TEST_F(HudTest, VolumeAndRadialSlider) {
-    world.createObject("Volume").addComponent<LUI_Volume>().VolumeControl(0.25f);
+    auto& volume = world.createObject("Volume").addComponent<LUI_Volume>();
+    volume.VolumeControl(0.25f);
     EXPECT_EQ(AudioListener::volume(), 0.25f);
+    volume.VolumeControl(std::nanf(""));  // refused: the volume stays
+    EXPECT_EQ(AudioListener::volume(), 0.25f);
+    EXPECT_TRUE(loggedError());
+    volume.VolumeControl(3);
+    EXPECT_EQ(AudioListener::volume(), 1.0f);
     AudioListener::setVolume(1);
 
     auto& o = world.createObject<RectTransform>("Radial");
@@ -171,14 +203,41 @@ TEST_F(HudTest, PressAnyKeyForAnotherObjectReactsToEveryPress) {
     EXPECT_FALSE(loggedError());
 }
 
-TEST_F(HudTest, TurntableTurnsAgainstTheHorizontalDrag) {
+TEST_F(HudTest, TurntableTurnsWhileThePointerDragsOverIt) {
+    // The main camera at the origin looks along +z at the model 10 units away.
+    auto& eye = world.createObject("Eye");
+    eye.setTag("MainCamera");
+    eye.addComponent<Camera>();
     auto& model = world.createObject("Model");
-    model.transform().setPosition({1, 2, 3});
-    auto& turn = model.addComponent<LUI_RotateObject>();
-    ScriptedInput(world).setAxis("Mouse X", 10);
-    Callbacks::colliderDrag(turn);
+    model.transform().setPosition({0, 0, 10});
+    model.addComponent<SphereCollider>();
+    model.addComponent<LUI_RotateObject>();
+    ScriptedInput input(world);
+    input.setAxis("Mouse X", 10);
+    const Vector2 centre{float(screen().width) / 2, float(screen().height) / 2};
+
+    auto pressAt = [&](Vector2 position) {
+        input.setMousePosition(position);
+        input.setMouseButton(0, true);
+        world.step(0.1f);  // the press picks the collider
+    };
+    pressAt({0, 0});  // beside the model: dragging turns nothing
+    world.step(0.1f);
+    input.setMouseButton(0, false);
+    world.step(0.1f);
+    EXPECT_NEAR(model.transform().eulerAngles().y, 0, 1e-3f);
+
+    pressAt(centre);
+    EXPECT_NEAR(model.transform().eulerAngles().y, 0, 1e-3f);
+    world.step(0.1f);
     EXPECT_NEAR(model.transform().eulerAngles().y, 340, 1e-3f);  // −(10 × 2) degrees
-    EXPECT_EQ(model.transform().position(), Vector3(1, 2, 3));
+    world.step(0.1f);
+    EXPECT_NEAR(model.transform().eulerAngles().y, 320, 1e-3f);
+    input.setMouseButton(0, false);
+    world.step(0.1f);
+    world.step(0.1f);
+    EXPECT_NEAR(model.transform().eulerAngles().y, 320, 1e-3f);
+    expectNear(model.transform().position(), {0, 0, 10});
 }
 
 TEST_F(HudTest, PanelSwapRunsOnTheButtonsClick) {
@@ -233,31 +292,43 @@ TEST_F(SceneChangeTest, LinkOpensWithTheSystemHandler) {
     EXPECT_EQ(opened, Names{"https://example.com/?q=a&b"});
 }
 
-TEST_F(SceneChangeTest, LoadingScreenIsMadeOnceAndSurvivesTheLoad) {
+TEST_F(SceneChangeTest, LoadingScreenShowsTheLoadLetsTheSceneInAndHides) {
     auto& loader = world.createObject("Loader").addComponent<LO_LoadScene>();
     loader.ChangeToScene("Arena");
     SceneObject* screen = LoadingScreen::instance();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->activeSelf());
     ASSERT_NE(LoadingScreen::operation(), nullptr);
-    world.step(0.1f);
-    EXPECT_EQ(world.findObject("Arena root"), nullptr);  // activation held back
+    auto* display = screen->getComponent<LoadingScreenProgress>();
+    ASSERT_NE(display, nullptr);
+    display->progressBar = screen->addComponent<Slider>();
 
-    LoadingScreen::operation()->allowActivation();
-    world.step(0.1f);
+    world.step(0.1f);  // shows the held-back load, lets it in; the switch ends the frame
     EXPECT_NE(world.findObject("Arena root"), nullptr);
-    EXPECT_EQ(LoadingScreen::instance(), screen);
+    EXPECT_EQ(world.findObject("Loader"), nullptr);
+    EXPECT_NEAR(display->progressBar->value(), 0.9f, 1e-6f);
+    EXPECT_TRUE(screen->activeSelf());
+    world.step(0.1f);  // the new scene is in: the screen goes away
+    EXPECT_FALSE(screen->activeSelf());
+    EXPECT_EQ(display->progressBar->value(), 1.0f);
+    EXPECT_EQ(LoadingScreen::operation(), nullptr);
+    EXPECT_EQ(Application::loadedScene(), 1);
 
-    screen->setActive(false);
     world.createObject("Loader").addComponent<LO_LoadScene>().ChangeToScene("Menu");
     EXPECT_EQ(LoadingScreen::instance(), screen);  // reused
     EXPECT_TRUE(screen->activeSelf());
+    world.step(0.1f);
+    world.step(0.1f);
+    EXPECT_NE(world.findObject("Menu root"), nullptr);
+    EXPECT_FALSE(screen->activeSelf());
+    EXPECT_FALSE(loggedError());
 }
 
-TEST_F(SceneChangeTest, SceneNotInTheBuildIsReportedByTheLoader) {
+TEST_F(SceneChangeTest, SceneNotInTheBuildIsRefusedBeforeTheScreenShows) {
     world.createObject("Loader").addComponent<LO_LoadScene>().ChangeToScene("../Arena");
     EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Scene '../Arena' couldn't be loaded because it is not in the build's scene list."));
     EXPECT_EQ(LoadingScreen::operation(), nullptr);
+    EXPECT_EQ(LoadingScreen::instance(), nullptr);
 }
 
 // --- radial menu demo -------------------------------------------------------------------------

@@ -109,10 +109,39 @@ TEST_F(PanelAnimTest, PageWithoutCanvasGroupEndsTheChangeWithAnError) {
     EXPECT_FALSE(pager->hasRoutines());
 }
 
-TEST_F(PanelAnimTest, PageOutsideTheListEndsTheChangeWithAnError) {
-    pager->newPanel(5);
+TEST_F(PanelAnimTest, PageOutsideTheListIsRefusedAndTheShownPageStays) {
+    for (int bad : {5, -1}) {
+        SCOPED_TRACE(bad);
+        RecordedLog::clear();
+        pager->newPanel(bad);
+        for (int i = 0; i < 8; ++i) world.step(kFrame);
+        EXPECT_TRUE(loggedError());
+        EXPECT_FALSE(pager->hasRoutines());
+        EXPECT_TRUE(page(0).activeSelf());
+        EXPECT_EQ(groups[0]->alpha(), 1.0f);
+        EXPECT_FALSE(pager->fadeOut);
+        EXPECT_FALSE(pager->fadeIn);
+        EXPECT_EQ(page(0).transform().localScale(), Vector3::one());
+        EXPECT_EQ(pager->currentPanelIndex, 0);
+    }
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index -1 is outside panels (3 entries)."));
+
+    pager->newPanel(2);  // a valid request still works
+    for (int i = 0; i < 16; ++i) world.step(kFrame);
+    EXPECT_EQ(pager->currentPanelIndex, 2);
+    EXPECT_TRUE(page(2).activeSelf());
+    EXPECT_FALSE(page(0).activeSelf());
+}
+
+TEST_F(PanelAnimTest, PageRemovedDuringTheFadeOutBringsTheOldPageBack) {
+    pager->newPanel(2);
+    world.step(kFrame);
+    pager->panels.pop_back();
     for (int i = 0; i < 4; ++i) world.step(kFrame);
-    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 5 is outside panels (3 entries)."));
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "Index 2 is outside panels (2 entries)."));
+    EXPECT_TRUE(page(0).activeSelf());
+    EXPECT_EQ(groups[0]->alpha(), 1.0f);
+    EXPECT_FALSE(pager->fadeOut);
     EXPECT_FALSE(pager->hasRoutines());
 }
 
@@ -159,10 +188,37 @@ TEST_F(PanelHandlerTest, SwitchToTheOpenPanelDoesNothing) {
     }
 }
 
-TEST_F(PanelHandlerTest, PanelWithoutAnimatorIsAConfigurationError) {
+TEST_F(PanelHandlerTest, BadSwitchLeavesTheHandlerAsItWas) {
     world.step(0.1f);
-    handler->panels[1] = world.createObject("Plain panel");
-    EXPECT_THROW(handler->PanelAnim(1), ConfigurationError);
+    played(*buttonAnimators[0]);
+    struct Case {
+        const char* name;
+        int index;
+        bool plainPanel;  // panel 1 without an animator
+    };
+    const Case cases[] = {{"past the end", 3, false}, {"negative", -2, false}, {"panel without animator", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<SceneObject> keptPanel = handler->panels[1];
+        if (c.plainPanel) handler->panels[1] = world.createObject("Plain panel");
+        EXPECT_THROW(handler->PanelAnim(c.index), ConfigurationError);
+        EXPECT_EQ(handler->currentPanelIndex, 0);
+        EXPECT_EQ(handler->currentButtonlIndex, 0);
+        EXPECT_EQ(handler->currentButton, handler->buttons[0]);
+        EXPECT_FALSE(handler->nextPanel);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(played(*panelAnimators[size_t(i)]).empty());
+            EXPECT_TRUE(played(*buttonAnimators[size_t(i)]).empty());
+        }
+        handler->panels[1] = keptPanel;
+    }
+
+    handler->PanelAnim(2);  // later switches still work
+    EXPECT_EQ(played(*panelAnimators[0]), Names{"Panel Close"});
+    EXPECT_EQ(played(*panelAnimators[2]), Names{"Panel Open"});
+    EXPECT_EQ(played(*buttonAnimators[0]), Names{"TP Close"});
+    EXPECT_EQ(played(*buttonAnimators[2]), Names{"TP Open"});
+    EXPECT_EQ(handler->currentPanelIndex, 2);
 }
 
 // --- SideMenu, PieMenuAnim, DemoAnimManager -------------------------------------------------

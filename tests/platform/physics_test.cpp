@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,117 @@ TEST(PhysicsLayers, NamesAndASymmetricCollisionMatrix) {
     PhysicsLayers::reset();
     EXPECT_EQ(PhysicsLayers::layerOf("Ragdoll"), -1);
     EXPECT_FALSE(PhysicsLayers::collisionIgnored(31, 31));
+}
+
+TEST_F(PhysicsTest, SmallSphereFarAlongTheRayIsHitToTheLastPlace) {
+    // A 3-unit sphere about 157 units out along a slanted ray: the entry distance is checked
+    // against the same geometry worked in double precision.
+    const Vector3 direction = Vector3(0.3f, -0.4f, 0.866f).normalized();
+    const Vector3 centre = direction * 157.0f + Vector3(1.2f, 0.7f, 0.0f);
+    sphereAt(centre, 3);
+    ASSERT_TRUE(Physics::raycast(world, Ray{{0, 0, 0}, direction}, hit));
+
+    double length = 0;
+    for (int i = 0; i < 3; ++i) length += double(direction[i]) * double(direction[i]);
+    length = std::sqrt(length);
+    double b = 0, oc2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        b += -double(centre[i]) * double(direction[i]) / length;
+        oc2 += double(centre[i]) * double(centre[i]);
+    }
+    const double expected = -b - std::sqrt(b * b - (oc2 - 9.0));
+    EXPECT_NEAR(hit.distance, expected, 3e-5);  // a couple of units in the last place
+}
+
+struct OverlapCase {
+    const char* name;
+    bool firstIsBox, secondIsBox;
+    Vector3 secondPosition;
+    float secondTurn;  // degrees about y
+    bool overlap;
+};
+
+TEST_F(PhysicsTest, ShapesOverlapWhenTheyShareAPoint) {
+    // A unit shape at the origin (sphere radius 0.5 or unit box) against a second one.
+    const OverlapCase cases[] = {
+        {"spheres apart", false, false, {1.1f, 0, 0}, 0, false},
+        {"spheres touching", false, false, {1.0f, 0, 0}, 0, true},
+        {"sphere beside a box face", false, true, {0.9f, 0, 0}, 0, true},
+        {"sphere off a box corner", false, true, {0.9f, 0.9f, 0}, 0, false},
+        {"sphere at a turned box's corner", false, true, {1.1f, 0, 0}, 45, true},
+        {"boxes apart", true, true, {1.05f, 0, 0}, 0, false},
+        {"turned box reaches in with its edge", true, true, {1.15f, 0, 0}, 45, true},
+        {"turned box clear of the face", true, true, {1.25f, 0, 0}, 45, false},
+        {"boxes overlapping on a slant", true, true, {0.7f, 0.7f, 0.7f}, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World scene;
+        auto shapeAt = [&](bool box, Vector3 position, float turn) -> ColliderShape {
+            SceneObject& o = scene.createObject("Shape");
+            o.transform().setPosition(position);
+            o.transform().setRotation(Quaternion::euler(0, turn, 0));
+            if (box) return o.addComponent<BoxCollider>().worldShape();
+            return o.addComponent<SphereCollider>().worldShape();
+        };
+        const ColliderShape a = shapeAt(c.firstIsBox, {0, 0, 0}, 0);
+        const ColliderShape b = shapeAt(c.secondIsBox, c.secondPosition, c.secondTurn);
+        EXPECT_EQ(overlaps(a, b), c.overlap);
+        EXPECT_EQ(overlaps(b, a), c.overlap);
+    }
+}
+
+// Records the trigger events its object hears, as "enter Name" / "exit Name".
+class TriggerProbe final : public Component {
+    KELO_COMPONENT(TriggerProbe)
+public:
+    std::vector<std::string> heard;
+
+protected:
+    void onTriggerEnter(SceneObject& other) override { heard.push_back("enter " + other.name()); }
+    void onTriggerExit(SceneObject& other) override { heard.push_back("exit " + other.name()); }
+};
+
+TEST_F(PhysicsTest, TriggerHearsEachOverlapBeginAndEndOnce) {
+    using Names = std::vector<std::string>;
+    SceneObject& volume = boxAt({0, 0, 0}, {2, 2, 2});
+    volume.getComponent<BoxCollider>()->isTrigger = true;
+    auto& probe = volume.addComponent<TriggerProbe>();
+    volume.addComponent<SphereCollider>();  // the volume's own other collider is no visitor
+    SceneObject& walker = sphereAt({5, 0, 0}, 0.5f);
+    walker.setName("Walker");
+    SceneObject& stander = sphereAt({0, 0, 0.5f}, 0.25f);
+    stander.setName("Stander");
+    stander.setLayer(7);  // every layer counts
+
+    world.step(0.02f);
+    EXPECT_EQ(probe.heard, Names{"enter Stander"});
+    probe.heard.clear();
+    world.step(0.02f);
+    EXPECT_TRUE(probe.heard.empty());  // staying inside is no new entry
+
+    walker.transform().setPosition({1.2f, 0, 0});
+    world.step(0.02f);
+    walker.transform().setPosition({0.5f, 0, 0});
+    world.step(0.02f);
+    walker.transform().setPosition({5, 0, 0});
+    world.step(0.02f);
+    EXPECT_EQ(probe.heard, (Names{"enter Walker", "exit Walker"}));
+    probe.heard.clear();
+
+    stander.getComponent<SphereCollider>()->setEnabled(false);  // a collider switched off leaves
+    world.step(0.02f);
+    stander.getComponent<SphereCollider>()->setEnabled(true);
+    world.step(0.02f);
+    stander.destroy();  // a destroyed one has nothing left to tell
+    world.step(0.02f);
+    world.step(0.02f);
+    EXPECT_EQ(probe.heard, (Names{"exit Stander", "enter Stander"}));
+
+    probe.setEnabled(false);  // a disabled component hears nothing
+    walker.transform().setPosition({0, 0, 0});
+    world.step(0.02f);
+    EXPECT_EQ(probe.heard.size(), 2u);
 }
 
 // Hears collisions and notes who it met.
