@@ -86,7 +86,11 @@ Routine MouseOrbitImproved::switchTo(Ref<Transform> destination) {
             target = destination;
             co_return;
         }
-        float t = clamp01(smoothing * world().deltaTime());
+        const float t = clamp01(smoothing * world().deltaTime());
+        if (!std::isfinite(t)) {
+            faults_.unsound(*this, "smoothing is not a finite number");
+            continue;
+        }
         if (UpdatePos(destination, goal)) camera.setPosition(lerp(camera.position(), goal.position, t));
         if (UpdatePos(destination, goal)) camera.setRotation(nlerp(camera.rotation(), goal.rotation, t));
     }

@@ -156,6 +156,16 @@ private:
     friend class World;
 };
 
+// Editor description of one configuration field of a component: the help text, the heading
+// shown above it and the slider range the editor offers. No run-time behaviour: values set in
+// code or in scene data are not clamped to the range.
+struct EditorField {
+    std::string_view name;
+    std::string_view help = {};
+    std::string_view heading = {};
+    float rangeMin = 0, rangeMax = 0;  // a slider when rangeMax > rangeMin
+};
+
 // Calls into a component from outside the frame loop (UI events, physics events, editor
 // hooks), with the engine's error boundary: an error ends the call and is logged.
 struct Callbacks {

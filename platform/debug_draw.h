@@ -19,6 +19,8 @@ class DebugDraw {
 public:
     // A line from start to end, shown for one frame.
     static void line(Vector3 start, Vector3 end, Color color);
+    // A line from start along direction (its length is the direction's), shown for one frame.
+    static void ray(Vector3 start, Vector3 direction, Color color) { line(start, start + direction, color); }
     // Called by the world at the start of every frame: the previous frame's lines go.
     static void beginFrame();
 };

@@ -16,13 +16,12 @@
 //
 // Collisions between solid colliders are reported to the components of both objects
 // (Physics::reportCollision); the headless engine simulates nothing and reports what a test or
-// tool tells it.
+// tool tells it. Physics bodies take continuous forces; the headless body keeps the force that
+// the next fixed physics step would apply.
 //
 // Layers have names (layer 0 is "Default"), and a symmetric collision matrix says which pairs
 // of layers collide; every pair collides until the game says otherwise. Both are process-wide
 // project settings: they survive scene loads.
-//
-// Kept for later in this file: forces on physics bodies.
 
 #include <cstdint>
 #include <limits>
@@ -136,11 +135,25 @@ public:
     static void reset();
 };
 
-// A body that physics moves. The headless engine does not simulate; it keeps the settings.
+// A body that physics moves. The headless engine does not simulate; it keeps the settings and
+// the forces added since the last fixed physics step.
 class PhysicsBody final : public Component {
     KELO_COMPONENT(PhysicsBody)
 public:
     bool freezeRotation = false;  // physics no longer turns the body
+
+    // Adds a continuous force (world space, passed as given) that acts over the next fixed
+    // physics step; forces added before that step add up.
+    void addForce(Vector3 force) { pendingForce_ += force; }
+    // The sum of the forces added since the last fixed physics step.
+    Vector3 pendingForce() const { return pendingForce_; }
+
+protected:
+    // The step applies the forces (the headless engine moves nothing) and starts a new sum.
+    void onFixedStep() override { pendingForce_ = Vector3{}; }
+
+private:
+    Vector3 pendingForce_;
 };
 
 class Physics {

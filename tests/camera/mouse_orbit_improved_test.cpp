@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "camera/mouse_orbit_improved.h"
 #include "platform/headless/recorded_log.h"
@@ -85,6 +86,24 @@ TEST_F(OrbitCamera, AimsAtTheChosenBoneOfAHumanoidAndAtTheRootOfAGenericAvatar) 
         const Transform& aimed = c.bone ? bone(avatar, c.bone) : avatar.transform();
         EXPECT_EQ(orbit->keloData.get(), c.targetBone >= 0 ? avatar.data() : nullptr);
         expectPlacedAround(aimed.position() + Vector3{0, 0.1f, 0});
+        avatar.sceneObject().destroy();
+        frame();
+    }
+}
+
+TEST_F(OrbitCamera, AimsAtTheHeadOfEveryBuiltInRaceThatHasOne) {
+    for (const auto& race : AssetIndex::instance().all<Race>()) {
+        SCOPED_TRACE(race->raceName);
+        AvatarComponent& avatar = addAvatar(race->raceName);
+        orbit->target = avatar.transform();
+        frame();
+        ASSERT_TRUE(avatar.isBuilt());
+        const bool humanoid = race->targetKind == RaceTargetKind::Humanoid;
+        const Transform& aimed = humanoid ? bone(avatar, std::string(race->tPoseBone("Head")).c_str()) : avatar.transform();
+        if (humanoid) {
+            EXPECT_GT(aimed.position().y, 1.0f);  // a head, not the feet
+        }
+        expectPlacedAround(aimed.position());
         avatar.sceneObject().destroy();
         frame();
     }

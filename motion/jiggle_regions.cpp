@@ -1,0 +1,344 @@
+#include "motion/jiggle_regions.h"
+
+#include <cmath>
+
+#include "motion/jiggle_bone.h"
+#include "platform/log.h"
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+struct RaceRig {
+    std::string_view race, kind, gender;
+};
+constexpr RaceRig kRaceRigs[] = {
+    {"HumanMale", "Standard", "male"},           {"HumanMaleDCS", "Standard", "male"},
+    {"HumanMaleHighPoly", "Standard", "male"},   {"HumanFemale", "Standard", "female"},
+    {"HumanFemaleDCS", "Standard", "female"},    {"HumanFemaleHighPoly", "Standard", "female"},
+    {"HumanFemale2", "Standard", "female"},      {"o3n Male", "o3n", "male"},
+    {"o3n Female", "o3n", "female"},
+};
+
+const RaceRig* rigOf(std::string_view raceName) {
+    for (const RaceRig& r : kRaceRigs)
+        if (r.race == raceName) return &r;
+    return nullptr;
+}
+
+template <class T>
+T& controllerOn(SceneObject& object) {
+    if (T* found = object.getComponent<T>()) return *found;
+    return object.addComponent<T>();
+}
+
+}  // namespace
+
+std::string jiggleSkeletonKind(std::string_view raceName) {
+    const RaceRig* rig = rigOf(raceName);
+    return rig ? std::string(rig->kind) : "other";
+}
+
+std::string_view jiggleRaceGender(std::string_view raceName) {
+    const RaceRig* rig = rigOf(raceName);
+    return rig ? rig->gender : std::string_view{};
+}
+
+// --- JiggleController -----------------------------------------------------------------------
+
+void JiggleController::Init() {
+    AvatarComponent* avatar = sceneObject().getComponent<AvatarComponent>();
+    if (!avatar) return;
+    _avatar = avatar;
+    _dna = avatar->getDna();
+    _initialized = false;
+    const std::string race = avatar->activeRaceName();
+    _skeleton = GetSkeleton(race);
+    if (_skeleton == "other") return;
+    if (_currentAvatar != race || !hasLiveBones()) {
+        // Before the avatar's first build there is no renderer yet; the race then stays
+        // unhandled, so the build's own event comes back here and finds the bones.
+        SkinnedMeshRenderer* renderer = sceneObject().getComponentInChildren<SkinnedMeshRenderer>();
+        if (!renderer) return;
+        rebuild(*renderer, race);
+    } else {
+        refresh();
+    }
+    // The clock keeps its carried time: an avatar updated every frame (a DNA clip) must still
+    // step at its rate.
+    reseat_ = true;
+}
+
+void JiggleController::AvatarUpdated(AvatarData&) { Init(); }
+
+void JiggleController::onEnabled() {
+    if (!_avatar) return;
+    _avatar->characterUpdated.add(*this, &JiggleController::AvatarUpdated);
+    subscribed_ = _avatar;
+}
+
+void JiggleController::onDisabled() {
+    if (AvatarComponent* avatar = subscribed_.get()) avatar->characterUpdated.remove(*this, &JiggleController::AvatarUpdated);
+    subscribed_ = nullptr;
+}
+
+float JiggleController::sizeFactor(std::string_view dnaName) const {
+    const float value = _dna.at(dnaName).get();
+    if (!std::isfinite(value)) {
+        Log::warning(describe() + ": the DNA value " + std::string(dnaName) + " is not a finite number; the size factor is 1.");
+        return 1;
+    }
+    const float factor = 2 * value;
+    return factor > 0 ? factor : 0;
+}
+
+std::string JiggleController::describe() const { return std::string(typeName()) + " on " + sceneObject().name(); }
+
+// --- JiggleRegion ---------------------------------------------------------------------------
+
+void JiggleRegion::UpdateJiggleBone(JiggleElement& jiggler) {
+    Transform* bone = jiggler.Bone.get();
+    if (!bone || !isRegionBone(bone->sceneObject().name())) return;
+    configure(jiggler, sizeFactor(sizeEntry()));
+}
+
+void JiggleRegion::InitializeBone(JiggleElement& jiggler) const {
+    Transform& bone = *jiggler.Bone;
+    jiggler.DynamicPosition = bone.position() + bone.transformDirection(jiggler.BoneAxis * _targetDistance);
+}
+
+void JiggleRegion::configure(JiggleElement& element, float size) const {
+    const JiggleSettings s = settings();
+    element.Stiffness = s.stiffness;
+    element.Mass = s.mass;
+    element.Damping = s.damping;
+    element.Gravity = s.gravity;
+    element.SquashAndStretch = s.squashAndStretch;
+    element.FrontStretch = s.frontStretch;
+    element.SideStretch = s.sideStretch;
+    element.AnatomyScaleFactor = size;
+    InitializeBone(element);
+}
+
+bool JiggleRegion::hasLiveBones() const {
+    if (_jigglers.empty()) return false;
+    for (const JiggleElement& e : _jigglers)
+        if (!e.Bone) return false;
+    return true;
+}
+
+void JiggleRegion::rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) {
+    std::vector<JiggleElement> found;
+    for (const Ref<Transform>& ref : renderer.bones) {
+        Transform* bone = ref.get();
+        if (!bone || !isRegionBone(bone->sceneObject().name())) continue;
+        JiggleElement& element = found.emplace_back();
+        element.Bone = bone;
+        shapeElement(element, bone->sceneObject().name());
+    }
+    // The DNA is read before anything is kept: a failed lookup leaves the old list and race,
+    // so the next initialisation rebuilds again instead of driving a half-made list.
+    const float size = found.empty() ? 1 : sizeFactor(sizeEntry());
+    for (JiggleElement& element : found) configure(element, size);
+    _jigglers = std::move(found);
+    extras_.assign(_jigglers.size(), {});
+    _renderer = &renderer;
+    _currentAvatar = raceName;
+    _anatomyScaleFactor = size;
+    _initialized = !_jigglers.empty();
+}
+
+void JiggleRegion::refresh() {
+    const float size = sizeFactor(sizeEntry());
+    for (JiggleElement& element : _jigglers)
+        if (isRegionBone(element.Bone->sceneObject().name())) configure(element, size);
+    _anatomyScaleFactor = size;
+    _initialized = true;
+}
+
+void JiggleRegion::stepElement(JiggleElement& e, ElementExtras& extras, const StepPlan& plan, bool reseat) {
+    Transform* bone = e.Bone.get();
+    if (!bone) return;  // a bone destroyed under the controller is skipped, never touched
+    const JiggleBoneSetup setup{e.BoneAxis,     e.UpDirection,      e.ExtraRotation,
+                                _targetDistance, {e.Stiffness, e.Mass, e.Damping, e.Gravity},
+                                e.SquashAndStretch, e.FrontStretch, e.SideStretch,
+                                e.AnatomyScaleFactor};
+    JiggleMotion m{e.Force, e.Acceleration, e.Velocity, e.DynamicPosition};
+    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, extras.history, reseat);
+    e.Force = m.force;
+    e.Acceleration = m.acceleration;
+    e.Velocity = m.velocity;
+    e.DynamicPosition = m.dynamicPosition;
+    reportJiggleFrame(result, extras.warned, *this, bone->sceneObject().name());
+}
+
+void JiggleRegion::MonitorJiggling(JiggleElement& jiggler) {
+    ElementExtras scratch;
+    stepElement(jiggler, scratch, StepPlan{}, true);
+}
+
+void JiggleRegion::onAfterAnimation() {
+    if (!_initialized) return;
+    if (extras_.size() != _jigglers.size()) {
+        extras_.assign(_jigglers.size(), {});
+        reseat_ = true;
+    }
+    const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
+    const bool reseat = reseat_;
+    reseat_ = false;
+    for (size_t i = 0; i < _jigglers.size(); ++i) stepElement(_jigglers[i], extras_[i], plan, reseat);
+}
+
+// --- Kelo_JiggleBreasts ---------------------------------------------------------------------
+
+JiggleSettings Kelo_JiggleBreasts::settings() const {
+    return {_breastStiffness,        _breastMass,         _breastDamping,    _breastGravity,
+            _breastSquashAndStretch, _breastFrontStretch, _breastSideStretch};
+}
+
+bool Kelo_JiggleBreasts::isRegionBone(std::string_view name) const {
+    return name == "LeftOuterBreast" || name == "RightOuterBreast" || name == "PectoralAdjust_L" ||
+           name == "PectoralAdjust_R";
+}
+
+void Kelo_JiggleBreasts::shapeElement(JiggleElement& element, std::string_view name) const {
+    element.BoneType = "breast";
+    if (_skeleton == "Standard")
+        element.ExtraRotation = name == "LeftOuterBreast" ? Vector3{70, 0, -76} : Vector3{70, 0, -104};
+    else if (_skeleton == "o3n")
+        element.ExtraRotation = name == "PectoralAdjust_L" ? Vector3{45, 0, -67} : Vector3{45, 0, -113};
+}
+
+void Kelo_JiggleBreasts::OnCharacterComplete(AvatarData& data) {
+    auto& other = controllerOn<Kelo_JiggleBreasts>(data.sceneObject());
+    other._breastStiffness = _breastStiffness;
+    other._breastMass = _breastMass;
+    other._breastDamping = _breastDamping;
+    other._breastGravity = _breastGravity;
+    other._breastSquashAndStretch = _breastSquashAndStretch;
+    other._breastFrontStretch = _breastFrontStretch;
+    other._breastSideStretch = _breastSideStretch;
+    other.simulationRate = simulationRate;
+}
+
+// --- Kelo_JiggleButt ------------------------------------------------------------------------
+
+JiggleSettings Kelo_JiggleButt::settings() const {
+    return {_buttStiffness, _buttMass, _buttDamping, _buttGravity, _buttSquashAndStretch, _buttFrontStretch, _buttSideStretch};
+}
+
+std::string Kelo_JiggleButt::GetSkeleton(const std::string& raceName) {
+    if (std::string_view gender = jiggleRaceGender(raceName); !gender.empty()) _gender = std::string(gender);
+    return jiggleSkeletonKind(raceName);
+}
+
+bool Kelo_JiggleButt::isRegionBone(std::string_view name) const {
+    return name == "LeftGluteus" || name == "RightGluteus" || name == "GluteusAdjust_L" || name == "GluteusAdjust_R";
+}
+
+void Kelo_JiggleButt::shapeElement(JiggleElement& element, std::string_view name) const {
+    element.BoneType = "butt";
+    element.BoneAxis = {0, 0, -1};
+    if (name == "LeftGluteus" || name == "RightGluteus") {
+        element.UpDirection = {1, 0, 0};
+        element.ExtraRotation = _gender == "female" ? Vector3{-67, 180, -90} : Vector3{20, 45, -90};
+    } else {
+        element.UpDirection = {-1, 0, 0};
+        element.ExtraRotation = {-90, 0, 90};
+    }
+}
+
+void Kelo_JiggleButt::OnCharacterComplete(AvatarData& data) {
+    auto& other = controllerOn<Kelo_JiggleButt>(data.sceneObject());
+    other._buttStiffness = _buttStiffness;
+    other._buttMass = _buttMass;
+    other._buttDamping = _buttDamping;
+    other._buttGravity = _buttGravity;
+    other._buttSquashAndStretch = _buttSquashAndStretch;
+    other._buttFrontStretch = _buttFrontStretch;
+    other._buttSideStretch = _buttSideStretch;
+    other.simulationRate = simulationRate;
+}
+
+// --- Kelo_JiggleBelly -----------------------------------------------------------------------
+
+void Kelo_JiggleBelly::rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) {
+    _currentAvatar = raceName;
+    _renderer = &renderer;
+    bool found = false;
+    for (const Ref<Transform>& ref : renderer.bones) {
+        Transform* bone = ref.get();
+        if (!bone) continue;
+        const std::string& name = bone->sceneObject().name();
+        if (name != "LowerBackBelly" && name != "BellyAdjust") continue;
+        _monitoredBone = bone;
+        _boneAxis = {0, 0, 1};
+        _upDirection = {-1, 0, 0};
+        _extraRotation = {0, 0, -90};
+        InitializeBone();
+        found = true;
+    }
+    _initialized = found;
+}
+
+void Kelo_JiggleBelly::refresh() {
+    _anatomyScaleFactor = sizeFactor("belly");
+    _initialized = true;
+}
+
+void Kelo_JiggleBelly::InitializeBone() {
+    Transform& bone = *_monitoredBone;
+    _dynamicPos = bone.position() + bone.transformDirection(_boneAxis * _targetDistance);
+}
+
+void Kelo_JiggleBelly::UpdateJiggleBone() { InitializeBone(); }
+
+void Kelo_JiggleBelly::stepBelly(const StepPlan& plan, JiggleHistory& history, bool reseat) {
+    Transform* bone = _monitoredBone.get();
+    if (!bone) return;
+    const JiggleBoneSetup setup{_boneAxis,
+                                _upDirection,
+                                _extraRotation,
+                                _targetDistance,
+                                {_bellyStiffness, _bellyMass, _bellyDamping, _bellyGravity},
+                                _bellySquashAndStretch,
+                                _bellyFrontStretch,
+                                _bellySideStretch,
+                                _anatomyScaleFactor};
+    JiggleMotion m{_force, _acceleration, _velocity, _dynamicPos};
+    JiggleFrameView view;
+    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, history, reseat, &view);
+    _targetPos = view.aim.target;
+    _force = m.force;
+    _acceleration = m.acceleration;
+    _velocity = m.velocity;
+    _dynamicPos = m.dynamicPosition;
+    reportJiggleFrame(result, warned_, *this, bone->sceneObject().name());
+}
+
+void Kelo_JiggleBelly::MonitorJiggling() {
+    JiggleHistory scratch;
+    stepBelly(StepPlan{}, scratch, true);
+}
+
+void Kelo_JiggleBelly::onAfterAnimation() {
+    if (!_initialized) return;
+    const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
+    const bool reseat = reseat_;
+    reseat_ = false;
+    stepBelly(plan, history_, reseat);
+}
+
+void Kelo_JiggleBelly::OnCharacterComplete(AvatarData& data) {
+    auto& other = controllerOn<Kelo_JiggleBelly>(data.sceneObject());
+    other._bellyStiffness = _bellyStiffness;
+    other._bellyMass = _bellyMass;
+    other._bellyDamping = _bellyDamping;
+    other._bellyGravity = _bellyGravity;
+    other._bellySquashAndStretch = _bellySquashAndStretch;
+    other._bellyFrontStretch = _bellyFrontStretch;
+    other._bellySideStretch = _bellySideStretch;
+    other.simulationRate = simulationRate;
+}
+
+}  // namespace kelo

@@ -1,0 +1,72 @@
+#pragma once
+// Sway chains: bones below a root that lag behind and spring back when the body moves.
+//
+// A SwayRootBone on the transform at the top of a chain puts a SwayBone on every descendant
+// that is not excluded (set up before the root's first frame, and again at each
+// SetupBoneChains) and steps them, parents before children, at every fixed physics step with a
+// constant step of 1/60 s whatever the physics interval. A set-up starts the list afresh, so
+// each bone steps once per physics step however often the chain was set up; bones destroyed
+// since the last step are dropped from the list.
+
+#include <span>
+#include <vector>
+
+#include "motion/sway_spring.h"
+#include "platform/component.h"
+#include "platform/scene.h"
+
+namespace kelo {
+
+// One bone of a chain. On its own it does nothing; its root steps it.
+class SwayBone : public Component {
+    KELO_COMPONENT(SwayBone)
+public:
+    float inertia = 0.75f;   // editor range 0 to 1
+    float limit = 2;         // editor range 1 to 2; farthest stretch as a multiple of the rest offset
+    float elasticity = 2;    // editor range 1 to 4
+    bool OrientOnly = false;
+
+    Vector3 LastWorldPos;      // world position at the end of the previous step
+    Vector3 localRestingPos;   // local position when initialised: the rest offset
+    Vector3 currentForce;      // momentum carried to the next step
+    float MaxDistance = 0;     // limit × length of localRestingPos
+
+    // Captures the rest state from the bone's current pose and clears the momentum.
+    void Initialize();
+    // One step of `step` seconds. A step that leaves the finite numbers (a pose or setting that
+    // is not a number) leaves the bone where it is, clears the momentum and logs a warning.
+    void DoUpdate(float step);
+
+    // Help texts and editor ranges of the configuration, in declaration order.
+    static std::span<const EditorField> editorFields();
+
+private:
+    bool warned_ = false;
+};
+
+class SwayRootBone final : public SwayBone {
+    KELO_COMPONENT(SwayRootBone)
+public:
+    static constexpr float step = 1.0f / 60.0f;  // passed to every bone update; never changed
+
+    bool UpdateChangesEachFrame = false;  // copy the root's settings into every bone after its step
+    std::vector<Ref<Transform>> Exclusions;  // skipped with everything below them
+    std::vector<Ref<SwayBone>> SwayBones;    // the chain in processing order
+
+    // Lists every non-excluded descendant (depth first, each before its own descendants) with
+    // the root's settings and rest states captured now; the list starts afresh.
+    void SetupBoneChains();
+    // The walk below `transform`; `toplevel` is true for the call on the root itself.
+    void AddChildBones(Transform& transform, bool toplevel);
+
+    static std::span<const EditorField> editorFields();
+
+protected:
+    void onStart() override { SetupBoneChains(); }
+    void onFixedStep() override;
+
+private:
+    bool excluded(const Transform& t) const;
+};
+
+}  // namespace kelo

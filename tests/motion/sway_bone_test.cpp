@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "motion/sway_bone.h"
+#include "platform/headless/recorded_log.h"
+#include "platform/log.h"
+#include "platform/world.h"
+#include "tests/support/expect_math.h"
+
+namespace kelo {
+namespace {
+
+// The chain of every test, hanging from a root:
+//
+//   Hair (root)
+//   ├── A        0.1 below Hair
+//   │   └── B    0.1 below A
+//   └── X        0.1 beside Hair
+//       └── Y    0.1 below X
+class SwayBoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordedLog::clear();
+        hang(a, root, {0, -0.1f, 0});
+        hang(b, a, {0, -0.1f, 0});
+        hang(x, root, {0.1f, 0, 0});
+        hang(y, x, {0, -0.1f, 0});
+    }
+    static void hang(SceneObject& child, SceneObject& parent, Vector3 offset) {
+        child.transform().setParent(&parent.transform(), false);
+        child.transform().setLocalPosition(offset);
+    }
+    SwayRootBone& swayRoot() { return root.addComponent<SwayRootBone>(); }
+    // One frame with exactly one fixed physics step (the physics interval stays 0.02 s).
+    void physicsStep() { world.step(1 / 60.0f, 1); }
+    static Vector3 restOf(const SwayBone& bone) {
+        return bone.transform().parent()->transformPoint(bone.localRestingPos);
+    }
+
+    World world;
+    SceneObject& root = world.createObject("Hair");
+    SceneObject& a = world.createObject("A");
+    SceneObject& b = world.createObject("B");
+    SceneObject& x = world.createObject("X");
+    SceneObject& y = world.createObject("Y");
+};
+
+TEST_F(SwayBoneTest, SetUpListsEveryDescendantDepthFirstWithTheRootsSettings) {
+    auto& sway = swayRoot();
+    sway.elasticity = 3;
+    sway.limit = 1.5f;
+    physicsStep();  // set up before its first frame
+    ASSERT_EQ(sway.SwayBones.size(), 4u);
+    const SceneObject* order[] = {&a, &b, &x, &y};
+    for (size_t i = 0; i < 4; ++i) {
+        const SwayBone& bone = *sway.SwayBones[i];
+        EXPECT_EQ(&bone.sceneObject(), order[i]);
+        EXPECT_EQ(bone.elasticity, 3);
+        EXPECT_EQ(bone.inertia, 0.75f);
+        EXPECT_FLOAT_EQ(bone.MaxDistance, 0.15f);
+    }
+    EXPECT_EQ(root.getComponent<SwayBone>(), &sway);  // the root itself is no bone of the chain
+}
+
+TEST_F(SwayBoneTest, AnExclusionTakesItsWholeSubtreeOut) {
+    auto& sway = swayRoot();
+    sway.Exclusions = {&x.transform()};
+    sway.SetupBoneChains();
+    ASSERT_EQ(sway.SwayBones.size(), 2u);
+    EXPECT_EQ(&sway.SwayBones[1]->sceneObject(), &b);
+    EXPECT_EQ(x.getComponent<SwayBone>(), nullptr);
+    EXPECT_EQ(y.getComponent<SwayBone>(), nullptr);
+}
+
+TEST_F(SwayBoneTest, SettingUpAgainStepsEachBoneOncePerPhysicsStep) {
+    auto& sway = swayRoot();
+    sway.SetupBoneChains();  // explicitly, and again before the first frame
+    physicsStep();
+    EXPECT_EQ(sway.SwayBones.size(), 4u);
+
+    // One step after a jump pulls each bone once: A by D / 30.
+    const Vector3 before = a.transform().position();
+    root.transform().setPosition({0.06f, 0, 0});
+    physicsStep();
+    EXPECT_NEAR(a.transform().position().x - before.x, 0.002f, 1e-6f);
+}
+
+TEST_F(SwayBoneTest, AtRestTheChainStaysAndMomentumDecays) {
+    auto& sway = swayRoot();
+    physicsStep();
+    const Vector3 restA = a.transform().position();
+    const Vector3 restB = b.transform().position();
+    for (int i = 0; i < 10; ++i) physicsStep();
+    expectNear(a.transform().position(), restA, 1e-6f);
+    expectNear(b.transform().position(), restB, 1e-6f);
+    expectNear(sway.SwayBones[0]->currentForce, Vector3(), 1e-7f);
+
+    // Momentum alone moves the bone while it decays by the inertia each step.
+    SwayBone& bone = *sway.SwayBones[3];
+    bone.currentForce = {0.001f, 0, 0};
+    physicsStep();
+    expectNear(y.transform().position(), restOf(bone) + Vector3{0.001f, 0, 0}, 1e-6f);
+    EXPECT_NEAR(bone.currentForce.x, 0.001f * 0.75f, 1e-7f);
+}
+
+TEST_F(SwayBoneTest, AJumpOfTheParentPullsBySixtiethsAndKeepsMomentum) {
+    auto& sway = swayRoot();
+    physicsStep();
+    SwayBone& boneA = *sway.SwayBones[0];
+    SwayBone& boneB = *sway.SwayBones[1];
+    const Vector3 a0 = a.transform().position();
+    const Vector3 b0 = b.transform().position();
+    const Vector3 jump{0.06f, 0.03f, -0.03f};  // small enough to stay within the limit
+    root.transform().setPosition(jump);
+    physicsStep();
+    // The pull is D × (1/60) × 2 = D / 30, whatever the physics interval; the child's rest point
+    // follows its parent as already moved in the same step.
+    expectNear(a.transform().position(), a0 + jump / 30, 1e-6f);
+    expectNear(boneA.currentForce, jump / 30 * 0.75f, 1e-6f);
+    expectNear(b.transform().position(), b0 + jump / 30 / 30, 1e-6f);
+
+    physicsStep();
+    const Vector3 pull = (jump - jump / 30) / 30;
+    expectNear(a.transform().position(), a0 + jump / 30 + pull + jump / 30 * 0.75f, 1e-5f);
+    expectNear(boneA.currentForce, (pull + jump / 30 * 0.75f) * 0.75f, 1e-6f);
+    expectNear(boneB.LastWorldPos, b.transform().position());
+}
+
+TEST_F(SwayBoneTest, ABoneNeverEndsAStepBeyondItsLimitFromRest) {
+    for (float limit : {2.0f, 1.0f}) {
+        SCOPED_TRACE(limit);
+        World w;
+        SceneObject& top = w.createObject("Top");
+        SceneObject& strand = w.createObject("Strand");
+        hang(strand, top, {0, -0.1f, 0});
+        auto& sway = top.addComponent<SwayRootBone>();
+        sway.limit = limit;
+        sway.elasticity = 4;
+        sway.inertia = 1;
+        w.step(1 / 60.0f, 1);
+        const SwayBone& bone = *sway.SwayBones[0];
+        float farthest = 0;
+        for (int i = 0; i < 40; ++i) {
+            top.transform().setPosition({std::sin(float(i)) * 3, float(i % 3), 0});
+            w.step(1 / 60.0f, 1);
+            farthest = std::fmax(farthest, (strand.transform().position() - restOf(bone)).length());
+        }
+        EXPECT_LE(farthest, 0.1f * limit + 1e-5f);
+        EXPECT_GT(farthest, 0.1f * limit - 1e-5f);  // and it does get that far
+    }
+}
+
+TEST_F(SwayBoneTest, OrientOnlyNeverMovesTheChain) {
+    auto& sway = swayRoot();
+    sway.OrientOnly = true;
+    physicsStep();
+    for (int i = 0; i < 5; ++i) {
+        root.transform().setPosition({0.2f * float(i), 0, 0});
+        physicsStep();
+    }
+    EXPECT_EQ(a.transform().localPosition(), Vector3(0, -0.1f, 0));
+    EXPECT_EQ(b.transform().localPosition(), Vector3(0, -0.1f, 0));
+    expectNear(sway.SwayBones[0]->LastWorldPos, a.transform().position());
+}
+
+TEST_F(SwayBoneTest, ChangesOnTheRootReachTheBonesOnlyWhenAskedTo) {
+    auto& sway = swayRoot();
+    physicsStep();
+    sway.elasticity = 4;
+    sway.limit = 1;
+    physicsStep();
+    EXPECT_EQ(sway.SwayBones[0]->elasticity, 2);
+    sway.UpdateChangesEachFrame = true;
+    physicsStep();
+    EXPECT_EQ(sway.SwayBones[0]->elasticity, 4);
+    EXPECT_EQ(sway.SwayBones[0]->limit, 1);
+    EXPECT_FLOAT_EQ(sway.SwayBones[0]->MaxDistance, 0.2f);  // until the next set-up
+}
+
+TEST_F(SwayBoneTest, DestroyedBonesAreDroppedAndBadNumbersDoNotStay) {
+    auto& sway = swayRoot();
+    physicsStep();
+    x.destroy();  // takes Y with it at the end of the frame
+    physicsStep();
+    physicsStep();
+    ASSERT_EQ(sway.SwayBones.size(), 2u);
+    EXPECT_TRUE(RecordedLog::lines().empty());
+
+    SwayBone& boneA = *sway.SwayBones[0];
+    boneA.elasticity = NAN;
+    physicsStep();
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Warning,
+                              "SwayBone on A: the step left the finite numbers; the bone stays and its momentum is cleared."));
+    EXPECT_TRUE(isFinite(a.transform().position()));
+    boneA.elasticity = 2;
+    root.transform().setPosition({0.3f, 0, 0});
+    physicsStep();
+    EXPECT_TRUE(isFinite(boneA.currentForce));
+    EXPECT_GT(a.transform().position().x, 0);
+}
+
+}  // namespace
+}  // namespace kelo
