@@ -147,6 +147,19 @@ TEST_F(DNAPanelTest, RowSliderReshapesTheAvatarWithinTheRacesRange) {
     }
 }
 
+TEST_F(DNAPanelTest, RowOfABlockThatIsGoneReportsItAndWritesNothing) {
+    AvatarComponent& avatar = builtAvatar();
+    DNAPanel& p = panel({"belly"});
+    p.Initialize(avatar);
+    frame();
+    avatar.changeRace("Capsule");  // a race without DNA: the row's block goes with the rebuild
+    ASSERT_TRUE(avatar.dnaBlocks().empty());
+    counter->updates = 0;
+    p.CreatedObjects[0]->getComponent<Slider>()->setValue(0.9f);
+    EXPECT_TRUE(RecordedLog::contains(LogLevel::Error, "The DNA block of the row 'Belly' is gone."));
+    EXPECT_EQ(counter->updates, 0);
+}
+
 class DnaGUITest : public testing::CustomisationScene {
 protected:
     // A slider bound to the DNA value, on an avatar that is built at the next frame.
