@@ -1,10 +1,15 @@
 #include "assets/asset_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <set>
 #include <functional>
-#include <sstream>
 #include <typeindex>
 
 #include <nlohmann/json.hpp>
@@ -80,6 +85,14 @@ public:
         for (auto& c : commits_) c();
     }
 
+    // The bone names of a rig, gathered once however many races use it.
+    const std::set<std::string_view>& boneNames(const Rig& rig) {
+        auto [it, added] = rigBoneNames_.try_emplace(&rig);
+        if (added)
+            for (const RigBone& bone : rig.bones) it->second.insert(bone.name);
+        return it->second;
+    }
+
     // Remembers a bone name; refuses a different name with the same hash.
     void noteBone(const std::string& name, const Place& at) {
         auto [it, added] = boneHashes_.try_emplace(nameHash(name), name);
@@ -92,6 +105,7 @@ private:
     std::map<std::type_index, std::map<std::string, std::shared_ptr<const void>>> tables_;
     std::vector<std::function<void()>> commits_;
     std::map<NameHash, std::string> boneHashes_;
+    std::map<const Rig*, std::set<std::string_view>> rigBoneNames_;
 };
 
 void readRig(const Entry& e, Staging& staging) {
@@ -209,11 +223,11 @@ void readRace(const Entry& e, Staging& staging) {
     if (kind != "humanoid" && kind != "generic") e.place.fail("target kind must be \"humanoid\" or \"generic\"");
     race->targetKind = kind == "humanoid" ? RaceTargetKind::Humanoid : RaceTargetKind::Generic;
     if (j.contains("tPose")) {
+        const std::set<std::string_view>& rigBones = staging.boneNames(*race->rig);
         for (const auto& [human, bone] : j.at("tPose").items()) {
             const std::string boneName = bone.get<std::string>();
-            const bool inRig = std::any_of(race->rig->bones.begin(), race->rig->bones.end(),
-                                           [&](const RigBone& b) { return b.name == boneName; });
-            if (!boneName.empty() && !inRig) e.place.fail("T-pose bone '" + boneName + "' is not in rig '" + race->rig->name + "'");
+            if (!boneName.empty() && !rigBones.count(boneName))
+                e.place.fail("T-pose bone '" + boneName + "' is not in rig '" + race->rig->name + "'");
             race->tPose[human] = boneName;
         }
     }
@@ -262,8 +276,12 @@ void loadAssets(const std::vector<AssetDocument>& documents, AssetIndex& index) 
         try {
             parsed.push_back(Json::parse(doc.text));
         } catch (const Json::exception& e) {
-            // parse_error, and out_of_range for a number beyond the range of a double
-            throw AssetLoadError(doc.fileName + ": not valid JSON: " + e.what());
+            // parse_error, and out_of_range for a number beyond the range of a double. Both quote
+            // the text they stopped at, which may be megabytes long: the message ends before it.
+            std::string_view problem = e.what();
+            problem = problem.substr(0, problem.find("; last read"));
+            problem = problem.substr(0, problem.find(" '"));
+            throw AssetLoadError(doc.fileName + ": not valid JSON: " + std::string(problem));
         }
         const Json& root = parsed.back();
         if (!root.is_object()) throw AssetLoadError(doc.fileName + ": the file must hold one JSON object");
@@ -326,21 +344,48 @@ void loadBuiltInAssets() {
     loadAssets(builtInAssetDocuments(), index);
 }
 
-void loadAssetFolder(const std::filesystem::path& folder) {
+namespace {
+
+// The whole of a regular file of at most maxFileBytes. Opened without waiting, so a FIFO or device
+// that took the file's name after the folder was listed is refused instead of read.
+std::string readAssetFile(const std::filesystem::path& path, size_t maxFileBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw AssetLoadError(path.string() + ": cannot open the file: " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw AssetLoadError(path.string() + ": not a regular file");
+    if (uint64_t(info.st_size) > maxFileBytes)
+        throw AssetLoadError(path.string() + ": larger than " + std::to_string(maxFileBytes) + " bytes");
+    std::string text(size_t(info.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw AssetLoadError(path.string() + ": cannot read the file: " + std::strerror(errno));
+        if (n == 0) break;  // the file shrank while it was read
+        got += size_t(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+}  // namespace
+
+void loadAssetFolder(const std::filesystem::path& folder, size_t maxFileBytes) {
     std::error_code error;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    // Only regular files (or symlinks to them): a FIFO named *.json would wait for a writer forever.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code kind;
+        if (entry.path().extension() == ".json" && entry.is_regular_file(kind)) files.push_back(entry.path());
+    }
     if (error) throw AssetLoadError(folder.string() + ": cannot read the folder: " + error.message());
     std::sort(files.begin(), files.end());
     std::vector<AssetDocument> documents;
-    for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw AssetLoadError(path.string() + ": cannot open the file");
-        std::ostringstream text;
-        text << in.rdbuf();
-        documents.push_back({path.filename().string(), text.str()});
-    }
+    for (const auto& path : files) documents.push_back({path.filename().string(), readAssetFile(path, maxFileBytes)});
     loadAssets(documents);
 }
 

@@ -37,8 +37,9 @@ std::vector<AssetDocument> builtInAssetDocuments();
 // Loads the built-in assets (once per process; later calls do nothing unless the index was
 // cleared since).
 void loadBuiltInAssets();
-// Loads every .json file of the folder, in file-name order. Throws AssetLoadError when the
-// folder cannot be read.
-void loadAssetFolder(const std::filesystem::path& folder);
+// Loads every .json file of the folder that is a regular file (or a symlink to one), in file-name
+// order; FIFOs, devices and folders of that name are passed over. Throws AssetLoadError when the
+// folder or a file cannot be read, or a file holds more than maxFileBytes.
+void loadAssetFolder(const std::filesystem::path& folder, size_t maxFileBytes = size_t(16) << 20);
 
 }  // namespace kelo

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "avatar/record_format_error.h"
 #include "platform/avatar/dna_value.h"
 #include "platform/avatar/overlay_color.h"
 #include "platform/math.h"
@@ -113,14 +114,25 @@ struct AvatarDefinition {
     // followed by `sep`. Nothing is escaped.
     std::string ToCompressedString(std::string_view sep) const;
     // Reads compressed text whose sections are separated by `sep`. Throws RecordFormatError when a
-    // number does not parse or fit, or a piece is a lone section letter; skips malformed sections.
-    static AvatarDefinition FromCompressedString(std::string_view text, char sep);
+    // number does not parse or fit, a piece is a lone section letter, or the text is longer than
+    // maxBytes; skips malformed sections.
+    static AvatarDefinition FromCompressedString(std::string_view text, char sep,
+                                                 size_t maxBytes = kDefaultMaxRecordBytes);
     // The compressed text with line feeds as ASCII bytes; each non-ASCII character becomes '?'.
     std::vector<uint8_t> ToASCIIString() const;
     // Reads ASCII bytes (a byte above 127 reads as '?') as compressed text with line feeds.
-    static AvatarDefinition FromASCIIString(std::span<const uint8_t> bytes);
+    static AvatarDefinition FromASCIIString(std::span<const uint8_t> bytes, size_t maxBytes = kDefaultMaxRecordBytes);
 
     friend bool operator==(const AvatarDefinition&, const AvatarDefinition&) = default;
 };
+
+// Whether compressed text written with `sep` can be read back: false for the characters the text
+// itself is made of (the "AA*" marker, the section letters R, W, C and D, ':', ',', '=', ';', '-'
+// and the digits of its decimal and upper-case hexadecimal numbers).
+bool isFreeSeparator(char sep);
+
+// Throws RecordFormatError naming the first name of the record (race, wardrobe recipe, colour or
+// DNA name) that holds `sep`: its compressed text would split there and not read back.
+void requireNamesFreeOf(const AvatarDefinition& record, char sep);
 
 }  // namespace kelo

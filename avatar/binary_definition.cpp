@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 
@@ -253,13 +254,30 @@ void checkLayout(const ClassLayout& layout, size_t offset) {
     }
 }
 
+// What each piece of the record read back costs: the memory it takes in the record plus the bytes
+// its widest written form takes (a line of `kelo avatar show`'s table, or a name in JSON, where a
+// control character is six bytes). A reference is five bytes in the stream, but it repeats all
+// of what it refers to, so the budget counts the result and not the stream.
+constexpr size_t kBytesPerNameByte = 6;
+constexpr size_t kNameCost = sizeof(std::string) + 16;  // plus kBytesPerNameByte per byte
+constexpr size_t kChannelCost = sizeof(ColorDef) + 128;
+constexpr size_t kColorCost = sizeof(SharedColorDef) + 64;
+constexpr size_t kDnaCost = sizeof(DnaDef) + 64;
+
+// A record may cost this many times its stream's bytes, and 1 MiB whatever its size, which is far
+// more than any record the game writes.
+constexpr size_t kBudgetPerStreamByte = 16;
+constexpr size_t kBudgetFloor = size_t(1) << 20;
+
 // Walks the graph from the root, resolving references, and builds the record. The record's types
 // nest strictly (wrapper, record, arrays, colour, channels), so a reference cycle always reaches a
 // value of a type it cannot hold and fails there. Shared references are followed as often as they
-// occur, within a budget that keeps the record read back proportional to the stream's size.
+// occur, within a budget that keeps the record read back, and all that is written from it, in
+// proportion to the stream's size.
 class GraphMapper {
 public:
-    GraphMapper(const Graph& graph, size_t streamSize) : graph_(graph), budget_(64 * streamSize + (1u << 20)) {}
+    GraphMapper(const Graph& graph, size_t streamSize)
+        : graph_(graph), budget_(kBudgetPerStreamByte * streamSize + kBudgetFloor) {}
 
     AvatarDefinition map() {
         const Object* root = graph_.find(graph_.rootId);
@@ -332,6 +350,10 @@ private:
         if (cost > budget_) failAt(offset, "references repeat the stream's contents far beyond its size");
         budget_ -= cost;
     }
+    void spend(uint64_t count, size_t each, size_t offset) {
+        if (count > budget_ / each) failAt(offset, "references repeat the stream's contents far beyond its size");
+        budget_ -= size_t(count) * each;
+    }
 
     int32_t int32(const Value& v, PrimitiveType expected, const char* what) {
         if (v.kind != Value::Kind::Primitive || v.primitive != expected) {
@@ -344,7 +366,7 @@ private:
         const Object* o = resolve(v, what);
         if (!o) return std::nullopt;
         if (o->kind != Object::Kind::String) failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not a string");
-        spend(o->text.size() + sizeof(std::string), v.offset);
+        spend(kNameCost + kBytesPerNameByte * o->text.size(), v.offset);
         return std::string(o->text);
     }
 
@@ -385,13 +407,20 @@ private:
         for (const Value& element : o->values) {
             if (element.kind == Value::Kind::NullRun) {
                 // The record keeps no null names: a null entry reads as the empty name.
-                spend(element.bits * sizeof(std::string), element.offset);
+                spend(element.bits, kNameCost, element.offset);
                 names.resize(names.size() + element.bits);
             } else {
                 names.push_back(optionalString(element, "a Wardrobe entry").value_or(std::string()));
             }
         }
         return names;
+    }
+
+    template <typename T>
+    static constexpr size_t elementCost() {
+        if constexpr (std::is_same_v<T, ColorDef>) return kChannelCost;
+        if constexpr (std::is_same_v<T, SharedColorDef>) return kColorCost;
+        return kDnaCost;
     }
 
     template <typename T, typename ReadElement>
@@ -405,7 +434,7 @@ private:
         for (const Value& element : o->values) {
             if (element.kind == Value::Kind::NullRun) failAt(element.offset, elementWhat + " is null");
             const Object& item = requireClass(element, elementClass, elementWhat.c_str());
-            spend(sizeof(T), element.offset);
+            spend(elementCost<T>(), element.offset);
             elements.push_back(readElement(item));
         }
         return elements;
@@ -422,6 +451,7 @@ std::vector<uint8_t> BinarySerializer::serialize(const AvatarDefinition& record)
 }
 
 AvatarDefinition BinarySerializer::deserialize(std::span<const uint8_t> bytes) const {
+    requireRecordSize("binary", bytes.size(), maxInputBytes);
     Graph graph = readGraph(bytes, checkLayout);
     return GraphMapper(graph, bytes.size()).map();
 }

@@ -30,10 +30,13 @@ class BinarySerializer {
 public:
     // The library name recorded for the types; any name is accepted when reading.
     std::string libraryName = kDefaultLibraryName;
+    // Longer streams are refused before they are read.
+    size_t maxInputBytes = kDefaultMaxRecordBytes;
 
     std::vector<uint8_t> serialize(const AvatarDefinition& record) const;
     // Throws RecordTypeMismatchError when the root object is not a BinaryDefinition, and
-    // RecordFormatError (with the byte offset) for a damaged stream or members of the wrong type.
+    // RecordFormatError (with the byte offset) for a damaged stream, members of the wrong type, a
+    // stream longer than maxInputBytes, or a record that would expand far beyond its stream.
     AvatarDefinition deserialize(std::span<const uint8_t> bytes) const;
 };
 

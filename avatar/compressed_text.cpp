@@ -200,14 +200,37 @@ std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
     return out;
 }
 
-AvatarDefinition AvatarDefinition::FromCompressedString(std::string_view text, char sep) {
+bool isFreeSeparator(char sep) {
+    return std::string_view("AA*RWCD:,=;-0123456789ABCDEF").find(sep) == std::string_view::npos;
+}
+
+void requireNamesFreeOf(const AvatarDefinition& record, char sep) {
+    auto check = [&](const std::string& name, const std::string& place) {
+        if (name.find(sep) != std::string::npos) {
+            throw RecordFormatError(kForm, place,
+                                    "the name " + quotedExcerpt(name) + " holds the separator " +
+                                        quotedExcerpt(std::string_view(&sep, 1)) + ", so the text would not read back");
+        }
+    };
+    if (record.RaceName) check(*record.RaceName, "RaceName");
+    if (record.Wardrobe)
+        for (size_t i = 0; i < record.Wardrobe->size(); ++i) check((*record.Wardrobe)[i], "Wardrobe[" + std::to_string(i) + "]");
+    if (record.Colors)
+        for (size_t i = 0; i < record.Colors->size(); ++i) check((*record.Colors)[i].name, "Colors[" + std::to_string(i) + "].name");
+    if (record.Dna)
+        for (size_t i = 0; i < record.Dna->size(); ++i) check((*record.Dna)[i].Name, "Dna[" + std::to_string(i) + "].Name");
+}
+
+AvatarDefinition AvatarDefinition::FromCompressedString(std::string_view text, char sep, size_t maxBytes) {
+    requireRecordSize(kForm, text.size(), maxBytes);
     return CompressedTextReader(text, sep).read();
 }
 
 std::vector<uint8_t> AvatarDefinition::ToASCIIString() const { return toAsciiBytes(ToCompressedString("\n")); }
 
-AvatarDefinition AvatarDefinition::FromASCIIString(std::span<const uint8_t> bytes) {
-    return FromCompressedString(fromAsciiBytes(bytes), '\n');
+AvatarDefinition AvatarDefinition::FromASCIIString(std::span<const uint8_t> bytes, size_t maxBytes) {
+    requireRecordSize(kForm, bytes.size(), maxBytes);
+    return FromCompressedString(fromAsciiBytes(bytes), '\n', maxBytes);
 }
 
 }  // namespace kelo

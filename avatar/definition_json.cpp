@@ -14,27 +14,53 @@ using Json = nlohmann::json;
 
 constexpr const char* kForm = "JSON";
 
-template <typename T, typename Write>
-OrderedJson optionalArray(const std::optional<std::vector<T>>& values, Write write) {
-    if (!values) return nullptr;
-    OrderedJson array = OrderedJson::array();
-    for (const T& value : *values) array.push_back(write(value));
-    return array;
+void appendJson(std::string& out, const OrderedJson& value) {
+    out += value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-OrderedJson colorJson(const SharedColorDef& color) {
-    OrderedJson channels = OrderedJson::array();
-    for (const ColorDef& c : color.channels) {
-        channels.push_back(OrderedJson{{"chan", c.chan}, {"mCol", c.mCol}, {"aCol", c.aCol}});
+// Appends `"name":` and the array, one element at a time: a record of many entries never has a
+// document tree in memory, only the text written so far.
+template <typename T, typename Append>
+void appendArrayMember(std::string& out, const char* name, const std::optional<std::vector<T>>& values, Append append) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    if (!values) {
+        out += "null";
+        return;
     }
-    return OrderedJson{{"name", color.name}, {"count", color.count}, {"channels", std::move(channels)}};
+    out += '[';
+    for (size_t i = 0; i < values->size(); ++i) {
+        if (i > 0) out += ',';
+        append(out, (*values)[i]);
+    }
+    out += ']';
 }
 
-// The library's message without its own tag ("[json.exception.parse_error.101] ").
+void appendColor(std::string& out, const SharedColorDef& color) {
+    out += "{\"name\":";
+    appendJson(out, OrderedJson(color.name));
+    out += ",\"count\":" + std::to_string(color.count) + ",\"channels\":[";
+    for (size_t i = 0; i < color.channels.size(); ++i) {
+        const ColorDef& c = color.channels[i];
+        if (i > 0) out += ',';
+        out += "{\"chan\":" + std::to_string(c.chan) + ",\"mCol\":" + std::to_string(c.mCol) +
+               ",\"aCol\":" + std::to_string(c.aCol) + '}';
+    }
+    out += "]}";
+}
+
+// The library's message without its own tag ("[json.exception.parse_error.101] "). The library
+// quotes the input it choked on, which can be all of it (a number of 16 MB) and need not be valid
+// UTF-8; a short escaped excerpt stands in its place.
 std::string libraryDetail(const Json::exception& e) {
     std::string_view detail = e.what();
     if (size_t tagEnd = detail.find("] "); tagEnd != std::string_view::npos) detail.remove_prefix(tagEnd + 2);
-    return std::string(detail);
+    const size_t quote = detail.find('\'');
+    if (quote == std::string_view::npos) return std::string(detail);
+    std::string_view quoted = detail.substr(quote + 1);
+    if (!quoted.empty() && quoted.back() == '\'') quoted.remove_suffix(1);
+    return std::string(detail.substr(0, quote)) + quotedExcerpt(quoted);
 }
 
 // Walks a parsed document, keeping the member path of the value being read for error messages.
@@ -156,15 +182,22 @@ private:
 }  // namespace
 
 std::string definitionToJson(const AvatarDefinition& record) {
-    OrderedJson json;
-    json["RaceName"] = record.RaceName ? OrderedJson(*record.RaceName) : OrderedJson(nullptr);
-    json["Wardrobe"] = optionalArray(record.Wardrobe, [](const std::string& name) { return OrderedJson(name); });
-    json["Colors"] = optionalArray(record.Colors, colorJson);
-    json["Dna"] = optionalArray(record.Dna, [](const DnaDef& dna) { return OrderedJson{{"Name", dna.Name}, {"val", dna.val}}; });
-    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    std::string out = "{\"RaceName\":";
+    appendJson(out, record.RaceName ? OrderedJson(*record.RaceName) : OrderedJson(nullptr));
+    appendArrayMember(out, "Wardrobe", record.Wardrobe,
+                      [](std::string& to, const std::string& name) { appendJson(to, OrderedJson(name)); });
+    appendArrayMember(out, "Colors", record.Colors, appendColor);
+    appendArrayMember(out, "Dna", record.Dna, [](std::string& to, const DnaDef& dna) {
+        to += "{\"Name\":";
+        appendJson(to, OrderedJson(dna.Name));
+        to += ",\"val\":" + std::to_string(dna.val) + '}';
+    });
+    out += '}';
+    return out;
 }
 
-AvatarDefinition definitionFromJson(std::string_view text) {
+AvatarDefinition definitionFromJson(std::string_view text, size_t maxBytes) {
+    requireRecordSize(kForm, text.size(), maxBytes);
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());

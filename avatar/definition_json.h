@@ -19,7 +19,8 @@ std::string definitionToJson(const AvatarDefinition& record);
 // Reads the JSON form. Members may come in any order; a missing or null record member is absent,
 // and a missing member of an entry takes its default (empty name, 0, no channels); unknown members
 // are ignored. Throws RecordFormatError naming the member path (e.g. "Colors[1].channels[0].mCol")
-// for a wrong type or a number out of range, and the byte offset for malformed JSON.
-AvatarDefinition definitionFromJson(std::string_view text);
+// for a wrong type or a number out of range, the byte offset for malformed JSON, and the size for
+// text longer than maxBytes.
+AvatarDefinition definitionFromJson(std::string_view text, size_t maxBytes = kDefaultMaxRecordBytes);
 
 }  // namespace kelo

@@ -162,7 +162,7 @@ private:
         Value v;
         v.kind = Value::Kind::Primitive;
         v.primitive = type;
-        v.offset = pos_;
+        v.offset = uint32_t(pos_);
         if (size_t size = fixedSize(type)) {
             v.bits = littleEndian(size);
         } else if (type == PrimitiveType::Char) {
@@ -361,17 +361,17 @@ private:
         graph_.objects[index].values = std::move(values);
     }
 
+    // The vector grows with the values read, not with the declared length: a length that the
+    // stream only pretends to fill costs nothing before the stream runs out.
     void readElements(uint32_t index, int32_t length) {
         const TypeInfo item = graph_.objects[index].item;
+        if (item.type == BinaryType::Primitive) {
+            for (int32_t i = 0; i < length; ++i) primitive(item.primitive);
+            return;
+        }
         std::vector<Value> values;
-        values.reserve(std::min(size_t(length), remaining()));
         int64_t left = length;
         while (left > 0) {
-            if (item.type == BinaryType::Primitive) {
-                values.push_back(primitive(item.primitive));
-                --left;
-                continue;
-            }
             Value v = valueRecord(true);
             if (v.kind == Value::Kind::NullRun) {
                 if (int64_t(v.bits) > left) failAt(v.offset, "a run of nulls goes past the end of its array");
@@ -379,8 +379,19 @@ private:
             } else {
                 --left;
             }
+            // Nulls in a row are one run, whether written as runs or one by one.
+            const bool isNull = v.kind == Value::Kind::Null || v.kind == Value::Kind::NullRun;
+            if (isNull && !values.empty() && values.back().kind == Value::Kind::NullRun) {
+                values.back().bits += v.kind == Value::Kind::NullRun ? v.bits : 1;
+                continue;
+            }
+            if (v.kind == Value::Kind::Null) {
+                v.kind = Value::Kind::NullRun;
+                v.bits = 1;
+            }
             values.push_back(v);
         }
+        values.shrink_to_fit();
         graph_.objects[index].values = std::move(values);
     }
 
@@ -389,7 +400,7 @@ private:
     Value valueRecord(bool inArray) {
         for (;;) {
             Value v;
-            v.offset = pos_;
+            v.offset = uint32_t(pos_);
             RecordType type = readRecordType();
             switch (type) {
                 case RecordType::BinaryLibrary: readLibrary(v.offset); continue;
@@ -430,6 +441,9 @@ private:
 
 }  // namespace
 
-Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check) { return Parser(bytes, check).run(); }
+Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check) {
+    if (bytes.size() > UINT32_MAX) failAt(0, "the stream is larger than 4 GiB");
+    return Parser(bytes, check).run();
+}
 
 }  // namespace kelo::nrbf

@@ -7,11 +7,13 @@
 // without type information (system or not), ClassWithId, strings, all array records, null runs,
 // references and typed primitives. It rejects, with the byte offset, unknown
 // record kinds, truncation, ids used twice, class descriptions that the caller's check refuses,
-// and lengths or counts that the remaining bytes cannot hold (before allocating for them). Work is
-// linear in the stream's size; inline objects nest at most kMaxNesting deep.
+// and lengths or counts that the remaining bytes cannot hold (before allocating for them). Work
+// and memory are linear in the stream's size (memory grows with the values actually read, never
+// with a declared length); inline objects nest at most kMaxNesting deep.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -41,15 +43,17 @@ struct ClassLayout {
     std::vector<TypeInfo> memberTypes;  // empty when untyped: every value is then a record
 };
 
-// A member value or array element.
+// A member value or array element. Kept to 16 bytes: a stream holds one for every value record.
 struct Value {
     enum class Kind : uint8_t { Null, NullRun, Primitive, Object, Reference };
     Kind kind = Kind::Null;
     PrimitiveType primitive = PrimitiveType::None;  // Primitive
-    uint64_t bits = 0;   // Primitive: the raw little-endian bits (types up to 8 bytes); NullRun: count
-    int32_t id = 0;      // Reference: the id referred to
-    uint32_t object = 0; // Object: index into Graph::objects (an object written inline)
-    size_t offset = 0;   // where the value starts in the stream
+    uint32_t offset = 0;  // where the value starts in the stream (streams are below 4 GiB)
+    union {
+        uint64_t bits = 0;  // Primitive: the raw little-endian bits (types up to 8 bytes); NullRun: count
+        int32_t id;         // Reference: the id referred to
+        uint32_t object;    // Object: index into Graph::objects (an object written inline)
+    };
 };
 
 struct Object {
@@ -63,12 +67,14 @@ struct Object {
     int32_t rank = 1;             // Array
     bool zeroLowerBounds = true;  // Array
     TypeInfo item;                // Array (ArraySingleString: String, ArraySingleObject: Object)
-    std::vector<Value> values;    // Class: members in layout order; Array: elements (null runs kept as runs)
+    // Class: members in layout order. Array: elements, with nulls in a row kept as one run; the
+    // items of an array of primitives are checked but not kept (the avatar record holds none).
+    std::vector<Value> values;
 };
 
 struct Graph {
     int32_t rootId = 0;
-    std::vector<Object> objects;
+    std::deque<Object> objects;  // a deque: growing it never copies the whole table
     std::vector<ClassLayout> layouts;
     // Ordered maps: ids come from the stream, and a hash table could be fed colliding ids.
     std::map<int32_t, uint32_t> objectsById;

@@ -11,6 +11,14 @@ RecordFormatError::RecordFormatError(std::string form, std::string place, std::s
       place_(std::move(place)),
       problem_(std::move(problem)) {}
 
+void requireRecordSize(const std::string& form, size_t size, size_t maxBytes) {
+    if (size > maxBytes) {
+        throw RecordFormatError(form, "the whole input",
+                                std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                                    " bytes a record may take");
+    }
+}
+
 std::string quotedExcerpt(std::string_view text, size_t maxBytes) {
     std::string out = "\"";
     size_t shown = text.size() < maxBytes ? text.size() : maxBytes;

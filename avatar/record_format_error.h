@@ -2,6 +2,7 @@
 // The one error that the readers of avatar records throw: which form was being read, where in it
 // the fault lies, and what is wrong.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class RecordTypeMismatchError : public RecordFormatError {
 public:
     using RecordFormatError::RecordFormatError;
 };
+
+// The most bytes a record reader takes unless told otherwise: a record is a few kilobytes, and a
+// reader's working memory is a multiple of its input.
+inline constexpr size_t kDefaultMaxRecordBytes = size_t(16) << 20;
+
+// Throws RecordFormatError for input of more than `maxBytes` bytes, before any of it is read.
+void requireRecordSize(const std::string& form, size_t size, size_t maxBytes);
 
 // A short, printable excerpt of outside text for an error message: quoted, control and non-ASCII
 // bytes escaped as \xNN, cut after `maxBytes` bytes with "...".

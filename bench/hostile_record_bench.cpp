@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -77,13 +79,15 @@ void BM_ManyClassDescriptions(benchmark::State& state) {
          }));
 }
 
-// Runs of nulls, each claiming a large part of a huge array.
+// Runs of nulls, each claiming a large part of a huge array. The runs share out at most 2^31 - 1
+// items, however many there are.
 void BM_NullRunsClaimingHugeArrays(benchmark::State& state) {
     read(state, record(state.range(0), [](NrbfWriter& w, int64_t n) {
-             w.arraySingleString(4, int32_t(n) * 60000);
+             const int64_t run = std::min<int64_t>(60000, std::numeric_limits<int32_t>::max() / n);
+             w.arraySingleString(4, int32_t(run * n));
              for (int64_t i = 0; i < n; ++i) {
                  w.recordType(RecordType::ObjectNullMultiple);
-                 w.int32(60000);
+                 w.int32(int32_t(run));
              }
          }));
 }
@@ -91,7 +95,7 @@ void BM_NullRunsClaimingHugeArrays(benchmark::State& state) {
 BENCHMARK(BM_ManyObjectsWithCollidingIds)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity();
 BENCHMARK(BM_ReferencesToOneLongName)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity();
 BENCHMARK(BM_ManyClassDescriptions)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity();
-BENCHMARK(BM_NullRunsClaimingHugeArrays)->RangeMultiplier(4)->Range(1 << 8, 1 << 15)->Complexity();
+BENCHMARK(BM_NullRunsClaimingHugeArrays)->RangeMultiplier(4)->Range(1 << 8, 1 << 18)->Complexity();
 
 }  // namespace
 }  // namespace kelo

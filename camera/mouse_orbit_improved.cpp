@@ -1,5 +1,6 @@
 #include "camera/mouse_orbit_improved.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -188,8 +189,9 @@ bool MouseOrbitImproved::UpdatePos(const Ref<Transform>& dstTarget, TempTransfor
 
     if (Clip) {
         RaycastHit hit;
-        // The camera comes in to the obstruction, not past it.
-        if (Physics::linecast(world(), aim, transform().position(), hit)) range = hit.distance;
+        // The camera comes in to the obstruction, not past it, and not back out to it when the
+        // player has zoomed in front of it.
+        if (Physics::linecast(world(), aim, transform().position(), hit)) range = std::min(range, hit.distance);
     }
 
     const Vector3 position = aim + rotation * Vector3{0, 0, -range};

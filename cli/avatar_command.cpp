@@ -42,6 +42,8 @@ struct ShowOptions {
 
 char separator(const std::string& sep) {
     if (sep.size() != 1) throw UsageError("--sep must be a single one-byte character, not \"" + sep + "\"");
+    if (!isFreeSeparator(sep[0]))
+        throw UsageError("--sep \"" + sep + "\" cannot separate sections: compressed text itself uses that character");
     return sep[0];
 }
 
@@ -49,14 +51,19 @@ std::span<const uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-AvatarDefinition decode(const std::string& form, std::string_view bytes, char sep) {
-    if (form == "text") return AvatarDefinition::FromCompressedString(bytes, sep);
-    if (form == "ascii") return AvatarDefinition::FromASCIIString(asBytes(bytes));
-    if (form == "json") return definitionFromJson(bytes);
-    return BinarySerializer().deserialize(asBytes(bytes));
+// The readers take as much as the run reads (--max-input).
+AvatarDefinition decode(const std::string& form, std::string_view bytes, char sep, size_t maxInput) {
+    if (form == "text") return AvatarDefinition::FromCompressedString(bytes, sep, maxInput);
+    if (form == "ascii") return AvatarDefinition::FromASCIIString(asBytes(bytes), maxInput);
+    if (form == "json") return definitionFromJson(bytes, maxInput);
+    BinarySerializer serializer;
+    serializer.maxInputBytes = maxInput;
+    return serializer.deserialize(asBytes(bytes));
 }
 
+// Refuses a text form whose names hold its separator: it would not read back.
 std::string encode(const std::string& form, const AvatarDefinition& record, char sep) {
+    if (form == "text" || form == "ascii") requireNamesFreeOf(record, form == "text" ? sep : '\n');
     if (form == "text") return record.ToCompressedString(std::string(1, sep));
     if (form == "ascii") {
         std::vector<uint8_t> bytes = record.ToASCIIString();
@@ -194,9 +201,9 @@ void addAvatarCommands(CLI::App& app, Io& io) {
     convert->callback([convertOptions, &io] {
         const ConvertOptions& o = *convertOptions;
         char sep = separator(o.sep);
-        std::string input = readInput(o.input, io.in);
-        AvatarDefinition record = decode(o.from, input, sep);
-        writeOutput(o.output, encode(o.to, record, sep), io.out);
+        std::string input = readInput(o.input, io);
+        AvatarDefinition record = decode(o.from, input, sep, io.maxInput);
+        writeOutput(o.output, encode(o.to, record, sep), io);
     });
 
     auto showOptions = std::make_shared<ShowOptions>();
@@ -218,9 +225,9 @@ void addAvatarCommands(CLI::App& app, Io& io) {
             record = exampleDefinition();
         } else {
             char separatorChar = separator(o.sep);
-            std::string bytes = readInput(o.input, io.in);
+            std::string bytes = readInput(o.input, io);
             std::string form = o.from ? *o.from : detectForm(bytes, separatorChar);
-            record = decode(form, bytes, separatorChar);
+            record = decode(form, bytes, separatorChar, io.maxInput);
         }
         printRecord(io.out, record);
         io.out << "\n";

@@ -16,13 +16,34 @@ std::map<std::string, CommandGroup>& groups() {
     return registered;
 }
 
-// CLI11's messages may span lines; the command's contract is one line.
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
+// The longest error line kelo prints; messages quote only short excerpts, so this only guards
+// against a message that quotes outside text whole.
+constexpr size_t kMaxErrorLine = 512;
+
+// The command's contract is one short, printable line: line breaks (CLI11's messages may span
+// lines) become spaces, other control characters and bytes beyond ASCII (a file name is outside
+// text too) are escaped as \xNN, and the line is cut at kMaxErrorLine bytes.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r') {
+            line += ' ';
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            const char* digits = "0123456789ABCDEF";
+            line += "\\x";
+            line += digits[byte >> 4];
+            line += digits[byte & 15];
+        } else {
+            line += c;
+        }
+        if (line.size() >= kMaxErrorLine) {
+            line += "...";
+            break;
+        }
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 // Parses and runs the command; its exit status.
@@ -63,6 +84,12 @@ int runCommandLine(int argc, const char* const* argv, Io io) {
     CLI::App app("kelo runs the game's own code headless: avatar records, body shape, crowds, demo.", "kelo");
     app.require_subcommand(0, 1);
     app.add_flag_callback("-v,--verbose", [] { Log::setEcho(true); }, "Echo the engine's log to standard error");
+    app.add_option("--max-input", io.maxInput,
+                   "Refuse input larger than this, before reading it whole (bytes, or with a unit: 64KiB, 16MiB)")
+        ->transform(CLI::AsSizeValue(true))
+        ->capture_default_str();
+    // Options of the whole command may also follow the subcommand: kelo avatar show --max-input 1MiB.
+    app.fallthrough();
     for (const auto& [name, group] : groups()) group(app, io);
 
     int status = parseAndRun(app, argc, argv, io);

@@ -5,6 +5,7 @@
 // Adding a group is one file: define `void addXCommands(CLI::App&, Io&)` and register it with
 //   static const bool registered = registerCommandGroup("x", addXCommands);
 
+#include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -15,11 +16,21 @@ class App;
 
 namespace kelo::cli {
 
-// The streams a run reads and writes. Commands write to `out` only once their work succeeded.
+// The largest input a command reads unless --max-input says otherwise: an avatar record is a few
+// kilobytes.
+inline constexpr size_t kDefaultMaxInput = size_t(16) << 20;
+
+// The streams a run reads and writes, and its limits. Commands write to `out` only once their work
+// succeeded.
 struct Io {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // The descriptor behind `in` when it is the process's standard input, else -1. Reading through
+    // it tells a folder or a failing device on standard input apart from empty input.
+    int inDescriptor = -1;
+    // Input beyond this many bytes is refused before it is read whole (--max-input).
+    size_t maxInput = kDefaultMaxInput;
 };
 
 // Exit statuses of every command.

@@ -74,7 +74,7 @@ void runDna(const DnaOptions& o, Io& io) {
         AssetIndex::instance().clear();
         registerHumanoidConverters();
         try {
-            loadAssetFolder(*o.assets);
+            loadAssetFolder(*o.assets, io.maxInput);
         } catch (const AssetLoadError& e) {
             throw InvalidInputError(e.what());
         }

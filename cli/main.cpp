@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return kelo::cli::runCommandLine(argc, argv, {std::cin, std::cout, std::cerr});
+    return kelo::cli::runCommandLine(argc, argv, {std::cin, std::cout, std::cerr, 0});
 }

@@ -1,25 +1,74 @@
 #include "cli/record_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <istream>
 #include <ostream>
-#include <sstream>
 #include <vector>
-
-#include "cli/command_line.h"
 
 namespace kelo::cli {
 
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
+
+// Closes a descriptor when it goes out of scope (the write path closes its own, checking).
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+InvalidInputError tooLarge(const std::string& what, size_t maxInput) {
+    return InvalidInputError(what + " holds more than " + std::to_string(maxInput) +
+                             " bytes, the most a command reads (raise it with --max-input BYTES)");
+}
+
+// Appends a chunk, refusing input that grows beyond the limit.
+void append(std::string& bytes, const char* chunk, size_t size, const std::string& what, size_t maxInput) {
+    if (size > maxInput - bytes.size()) throw tooLarge(what, maxInput);
+    bytes.append(chunk, size);
+}
+
+std::string readDescriptor(int fd, const std::string& what, size_t maxInput) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw UsageError("cannot read " + what + ": " + systemError());
+    if (S_ISDIR(info.st_mode)) throw UsageError(what + " is a folder, not a file");
+    std::string bytes;
+    if (S_ISREG(info.st_mode)) {
+        if (uint64_t(info.st_size) > maxInput) throw tooLarge(what, maxInput);
+        bytes.reserve(size_t(info.st_size));
+    }
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw UsageError("cannot read " + what + ": " + systemError());
+        }
+        if (got == 0) return bytes;
+        append(bytes, chunk.data(), size_t(got), what, maxInput);
+    }
+}
+
+std::string readStream(std::istream& in, size_t maxInput) {
+    std::string bytes;
+    std::vector<char> chunk(64 * 1024);
+    while (in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        append(bytes, chunk.data(), size_t(in.gcount()), "standard input", maxInput);
+    }
+    if (in.bad()) throw UsageError("cannot read standard input");
+    return bytes;
+}
 
 // Writes everything, retrying after interruptions and short writes.
 bool writeAll(int fd, std::string_view bytes) {
@@ -34,6 +83,24 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The name a chain of symlinks ends at (the name itself when it is none); the final name need not
+// exist yet.
+std::string followSymlinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+        if (length < 0) break;
+        fs::path next(std::string(target.data(), size_t(length)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    errno = ELOOP;
+    throw UsageError("cannot write output file \"" + path + "\": " + systemError());
+}
+
 // The mode a new output file gets: the target's own when it exists, else 0666 less the umask.
 mode_t outputMode(const std::string& path) {
     struct stat existing {};
@@ -43,46 +110,149 @@ mode_t outputMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
-}  // namespace
+// The temporary file of the write in progress, for the signal handler: a fixed buffer, since a
+// handler may not allocate.
+char pendingTemporary[PATH_MAX + 1];
+volatile sig_atomic_t temporaryPending = 0;
 
-std::string readInput(const std::optional<std::string>& path, std::istream& in) {
-    if (!path) {
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return std::move(bytes).str();
-    }
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) throw UsageError("cannot open input file \"" + *path + "\": " + systemError());
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw UsageError("cannot read input file \"" + *path + "\"");
-    return bytes;
+void removeTemporaryAndStop(int signal) {
+    if (temporaryPending) ::unlink(pendingTemporary);
+    // The handler was reset to the default on entry: the signal ends the run once this returns.
+    ::raise(signal);
 }
 
-void writeOutput(const std::optional<std::string>& path, std::string_view bytes, std::ostream& out) {
-    if (!path) {
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        return;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+// The handlers of the signals that end a run, for as long as a temporary file exists.
+struct ReplacingFile::SignalCleanup {
+    sigset_t signals;
+    struct sigaction previous[std::size(kCleanupSignals)];
+
+    SignalCleanup() {
+        sigemptyset(&signals);
+        for (int s : kCleanupSignals) sigaddset(&signals, s);
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndStop;
+        action.sa_flags = SA_RESETHAND;
+        action.sa_mask = signals;
+        for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            ::sigaction(kCleanupSignals[i], nullptr, &previous[i]);
+            if (previous[i].sa_handler == SIG_DFL) ::sigaction(kCleanupSignals[i], &action, nullptr);
+        }
     }
-    std::string pattern = *path + ".tmp-XXXXXX";
+    ~SignalCleanup() {
+        temporaryPending = 0;
+        for (size_t i = 0; i < std::size(kCleanupSignals); ++i) ::sigaction(kCleanupSignals[i], &previous[i], nullptr);
+    }
+
+    // Makes the temporary file from the pattern (rewritten to its name), holding the signals back
+    // until the handler knows the name. A descriptor, or -1 with errno set.
+    int create(std::vector<char>& pattern) {
+        sigset_t before;
+        ::sigprocmask(SIG_BLOCK, &signals, &before);
+        int fd = -1;
+        if (pattern.size() > sizeof pendingTemporary) {
+            errno = ENAMETOOLONG;
+        } else if ((fd = ::mkstemp(pattern.data())) >= 0) {
+            std::memcpy(pendingTemporary, pattern.data(), pattern.size());
+            temporaryPending = 1;
+        }
+        const int error = errno;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = error;
+        return fd;
+    }
+};
+
+ReplacingFile::ReplacingFile(std::string target, std::string shown)
+    : target_(std::move(target)), shown_(std::move(shown)), cleanup_(std::make_unique<SignalCleanup>()) {
+    std::string pattern = target_ + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw UsageError("cannot write output file \"" + *path + "\": " + systemError());
-    std::string temporary(name.data());
-    bool written = ::fchmod(fd, outputMode(*path)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    fd_ = cleanup_->create(name);
+    if (fd_ < 0) fail(systemError());
+    temporary_ = name.data();
+    if (::fchmod(fd_, outputMode(target_)) != 0) fail(systemError());
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void ReplacingFile::fail(const std::string& reason) {
+    // The destructor does not run for a constructor that throws: clean up here.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    cleanup_.reset();
+    throw UsageError("cannot write output file \"" + shown_ + "\": " + reason);
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+    if (!writeAll(fd_, bytes)) fail(systemError());
+}
+
+void ReplacingFile::commit() {
+    if (::fsync(fd_) != 0) fail(systemError());
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(systemError());
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(systemError());
+    temporary_.clear();
+    cleanup_.reset();
+    // The rename reaches the disk with the folder.
+    const std::string folder = std::filesystem::path(target_).parent_path().string();
+    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+namespace {
+
+// Devices and FIFOs are written as they are: replacing one would put a plain file in its place.
+void writeDirectly(const std::string& target, std::string_view bytes, const std::string& shown) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot write output file \"" + shown + "\": " + systemError());
+    bool written = writeAll(fd, bytes);
     std::string failure = written ? std::string() : systemError();
     if (::close(fd) != 0 && written) {
         written = false;
         failure = systemError();
     }
-    if (written && ::rename(temporary.c_str(), path->c_str()) != 0) {
-        written = false;
-        failure = systemError();
+    if (!written) throw UsageError("cannot write output file \"" + shown + "\": " + failure);
+}
+
+}  // namespace
+
+std::string readInput(const std::optional<std::string>& path, const Io& io) {
+    if (!path) {
+        if (io.inDescriptor >= 0) return readDescriptor(io.inDescriptor, "standard input", io.maxInput);
+        return readStream(io.in, io.maxInput);
     }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        throw UsageError("cannot write output file \"" + *path + "\": " + failure);
+    OpenFile file{::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) throw UsageError("cannot open input file \"" + *path + "\": " + systemError());
+    return readDescriptor(file.fd, "input file \"" + *path + "\"", io.maxInput);
+}
+
+void writeOutput(const std::optional<std::string>& path, std::string_view bytes, const Io& io) {
+    if (!path) {
+        io.out.write(bytes.data(), std::streamsize(bytes.size()));
+        io.out.flush();
+        return;
+    }
+    const std::string target = followSymlinks(*path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        writeDirectly(target, bytes, *path);
+    } else {
+        ReplacingFile file(target, *path);
+        file.write(bytes);
+        file.commit();
     }
 }
 

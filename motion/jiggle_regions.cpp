@@ -50,9 +50,18 @@ void JiggleController::Init() {
     AvatarComponent* avatar = sceneObject().getComponent<AvatarComponent>();
     if (!avatar) return;
     _avatar = avatar;
-    _dna = avatar->getDna();
+    // The map is made afresh only when the avatar's DNA is new (a first build, another race), so
+    // an avatar reshaped every frame costs no allocation here.
+    const AvatarData* data = avatar->data();
+    const std::shared_ptr<DnaBlock> block = data && data->recipe && !data->recipe->dna.empty() ? data->recipe->dna.front() : nullptr;
+    if (!block || dnaBlock_.lock() != block) {
+        _dna = avatar->getDna();
+        dnaBlock_ = block;
+    }
     _initialized = false;
-    const std::string race = avatar->activeRaceName();
+    const std::shared_ptr<const Race> built = avatar->activeRace();
+    const std::string unbuilt = built ? std::string() : avatar->activeRaceName();
+    const std::string& race = built ? built->raceName : unbuilt;
     _skeleton = GetSkeleton(race);
     if (_skeleton == "other") return;
     if (_currentAvatar != race || !hasLiveBones()) {

@@ -17,6 +17,7 @@
 // controller created before the avatar's first build, a race with none of the region's bones
 // and a DNA lookup that fails all leave the next initialisation to search again.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,7 @@ protected:
 
 private:
     Ref<AvatarComponent> subscribed_;
+    std::weak_ptr<DnaBlock> dnaBlock_;  // the avatar's DNA block that _dna was made from
 };
 
 // Breasts and buttocks: one element per region bone found.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,34 @@ TEST(DefinitionJson, WrongTypesAndRangesNameTheMemberPath) {
         } catch (const RecordFormatError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.message)), c.message) << e.what();
         }
+    }
+}
+
+// Malformed JSON is quoted in its error only as a short excerpt with every byte beyond printable
+// ASCII escaped, however long the bad stretch and whatever bytes it holds.
+TEST(DefinitionJson, ErrorsQuoteOnlyAShortEscapedExcerpt) {
+    const std::string megabyte(1 << 20, '7');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"number of a megabyte of digits", R"({"RaceName": )" + megabyte + "}", "malformed JSON: number overflow"},
+        {"unescaped control character after a megabyte", R"({"RaceName": ")" + megabyte + "\x01\"}", "malformed JSON"},
+        {"invalid UTF-8", "{\"RaceName\": \"\xFF\xFE\"}", "malformed JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        try {
+            definitionFromJson(c.text);
+        } catch (const RecordFormatError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_LT(message.size(), 300u) << message;
+        EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+            << message;
     }
 }
 

@@ -155,5 +155,84 @@ TEST(HostileBinary, HugeDeclaredCountsAreRefusedBeforeAllocating) {
     }
 }
 
+// Streams of a megabyte, built to make the reader's cost grow faster than the stream: arrays
+// that each claim 2^31 - 1 items and are closed at once by one run of nulls, and hundreds of
+// thousands of references to one colour of 2,000 channels. What the heap is asked for, in all,
+// stays within a small multiple of the stream; a record that would expand beyond that is refused.
+TEST(HostileBinary, MegabyteStreamsCostInProportionToTheirSize) {
+    constexpr size_t kStreamBytes = 1 << 20;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;  // empty when the stream reads
+    };
+    const Case cases[] = {
+        {"arrays claiming 2^31 - 1 items, each closed by one run of nulls",
+         record([](NrbfWriter& w) {
+             for (int i = 0; i < 4; ++i) w.objectNull();
+             for (int32_t id = 10; id < int32_t(10 + kStreamBytes / 14); ++id) {
+                 w.arraySingleString(id, kHuge);  // 14 bytes with its run of nulls
+                 nullRun(w, kHuge);
+             }
+             w.messageEnd();
+         }),
+         ""},
+        {"references to one colour of 2,000 channels",
+         record([](NrbfWriter& w) {
+             w.objectNull();
+             w.objectNull();
+             w.memberReference(4);
+             w.objectNull();
+             constexpr int32_t kReferences = int32_t(kStreamBytes / 5);
+             w.binaryArrayOfClass(4, kReferences, "SharedColorDef", 2);
+             const MemberType color[] = {{"name", BinaryType::String},
+                                         {"count", BinaryType::Primitive, PrimitiveType::Int32},
+                                         {"channels", BinaryType::Class, PrimitiveType::None, "ColorDef[]", 2}};
+             w.classWithMembersAndTypes(-5, "SharedColorDef", color, 2);
+             w.objectNull();
+             w.int32(2000);
+             w.memberReference(6);
+             for (int32_t i = 1; i < kReferences; ++i) w.memberReference(-5);
+             w.binaryArrayOfClass(6, 2000, "ColorDef", 2);
+             const MemberType channel[] = {{"chan", BinaryType::Primitive, PrimitiveType::Int32},
+                                           {"mCol", BinaryType::Primitive, PrimitiveType::UInt32},
+                                           {"aCol", BinaryType::Primitive, PrimitiveType::UInt32}};
+             for (int32_t i = 0; i < 2000; ++i) {
+                 if (i == 0) {
+                     w.classWithMembersAndTypes(-7, "ColorDef", channel, 2);
+                 } else {
+                     w.classWithId(-7 - i, -7);
+                 }
+                 w.int32(i);
+                 w.uint32(0xFFFFFFFF);
+                 w.uint32(0xFFFFFFFF);
+             }
+             w.messageEnd();
+         }),
+         "references repeat the stream's contents far beyond its size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.bytes.size(), kStreamBytes - 14);
+        std::string error;
+        size_t total = 0;
+        {
+            testing::AllocationWatch watch;
+            try {
+                BinarySerializer().deserialize(c.bytes);
+            } catch (const RecordFormatError& e) {
+                error = e.what();
+            }
+            total = watch.total();
+        }
+        if (*c.message) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        EXPECT_LT(total, 40 * c.bytes.size()) << "bytes asked for in all";
+    }
+}
+
 }  // namespace
 }  // namespace kelo

@@ -294,6 +294,19 @@ TEST_F(OrbitCamera, AnObstructionBringsTheCameraInToIt) {
     EXPECT_NEAR(orbit->distance, 4.9f, 1e-4f);
 }
 
+TEST_F(OrbitCamera, ZoomingInFrontOfAnObstructionIsNotUndoneByIt) {
+    const Vector3 aim{0, 1, 0};
+    orbit->target = marker(aim);
+    orbit->Clip = true;
+    camera->transform().setPosition(orbitPosition(aim, 0, 0, 5));
+    SceneObject& wall = world.createObject("Wall");
+    wall.transform().setPosition({0, 1, -3});
+    wall.addComponent<BoxCollider>().size = {1, 1, 0.2f};
+    input().setAxis("Mouse ScrollWheel", 1);  // from 5 to 2, in front of the wall at 2.9
+    frame();
+    EXPECT_NEAR(orbit->distance, 2, 1e-4f);
+}
+
 TEST_F(OrbitCamera, ResetReturnsToTheStartingPose) {
     camera->transform().setEulerAngles({15, 40, 0});
     orbit->target = marker({0, 1, 0});

@@ -45,5 +45,27 @@ TEST_F(MotionAllocationTest, SteadyFramesOfEverySecondaryMotionAllocateNothing) 
     }
 }
 
+TEST_F(MotionAllocationTest, ReshapingAJigglingAvatarEveryFrameAllocatesNothing) {
+    AvatarComponent& avatar = addAvatar("HumanFemaleHighPoly");
+    frame();
+    SceneObject& o = avatar.sceneObject();
+    o.addComponent<Kelo_JiggleBreasts>();
+    o.addComponent<Kelo_JiggleButt>();
+    o.addComponent<Kelo_JiggleBelly>();
+    const DnaSetter belly = avatar.getDna().at("belly");
+    for (int i = 0; i < 3; ++i) {
+        avatar.forceUpdate(true, false, false);
+        frame();
+    }
+    testing::AllocationWatch watch;
+    for (int i = 0; i < 10; ++i) {
+        belly.set(0.4f + 0.01f * float(i));  // as a DNA clip does every frame
+        avatar.forceUpdate(true, false, false);
+        frame();
+    }
+    EXPECT_EQ(watch.total(), 0u);
+    EXPECT_NEAR(o.getComponent<Kelo_JiggleBelly>()->anatomyScaleFactor(), 2 * 0.49f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace kelo

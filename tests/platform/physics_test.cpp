@@ -275,5 +275,15 @@ TEST_F(PhysicsTest, CollisionsReachBothObjectsButNotTriggersOrDisabledComponents
     EXPECT_EQ(ballProbe.met.size(), 1u);
 }
 
+TEST_F(PhysicsTest, ContinuousForcesAddUpUntilTheNextPhysicsStepTakesThem) {
+    auto& body = world.createObject("Strap").addComponent<PhysicsBody>();
+    body.addForce({1, 0, 0});
+    body.addForce({0, -0.5f, 0});
+    world.step(1 / 60.0f, 0);
+    EXPECT_EQ(body.pendingForce(), Vector3(1, -0.5f, 0));
+    world.step(1 / 60.0f, 1);
+    EXPECT_EQ(body.pendingForce(), Vector3());
+}
+
 }  // namespace
 }  // namespace kelo

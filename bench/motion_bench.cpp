@@ -1,0 +1,89 @@
+// Secondary motion over a crowd: every avatar wears the long hair and has breast, buttock and
+// belly jiggle and a swaying ponytail, and the whole crowd moves every frame. The bare spring
+// steps run beside them over flat arrays, as the floor the components are measured against.
+// A steady frame should allocate nothing.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "assets/asset_loader.h"
+#include "bench/allocation_counter.h"
+#include "bodyshape/humanoid_dna_converter.h"
+#include "motion/jiggle_regions.h"
+#include "motion/sway_bone.h"
+#include "platform/avatar/asset_index.h"
+#include "platform/avatar/avatar_component.h"
+#include "platform/world.h"
+
+namespace kelo {
+namespace {
+
+// Arguments: avatars, and 1 for the fixed simulation rate.
+void BM_SecondaryMotionFrame(benchmark::State& state) {
+    registerHumanoidConverters();
+    loadBuiltInAssets();
+    World world;
+    auto hair = AssetIndex::instance().get<WardrobeRecipe>("FemaleLongHair01");
+    std::vector<AvatarComponent*> crowd;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        AvatarComponent& avatar = world.createObject("Avatar").addComponent<AvatarComponent>();
+        avatar.racePreset = i % 2 ? "HumanFemale" : "o3n Female";
+        avatar.setSlot(hair);
+        crowd.push_back(&avatar);
+    }
+    world.step(1.0f / 60, 1);
+    const bool fixedRate = state.range(1) != 0;
+    for (AvatarComponent* avatar : crowd) {
+        SceneObject& o = avatar->sceneObject();
+        o.addComponent<Kelo_JiggleBreasts>().simulationRate.fixedRate = fixedRate;
+        o.addComponent<Kelo_JiggleButt>().simulationRate.fixedRate = fixedRate;
+        o.addComponent<Kelo_JiggleBelly>().simulationRate.fixedRate = fixedRate;
+        avatar->transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
+    }
+    for (int i = 0; i < 3; ++i) world.step(1.0f / 60, 1);
+
+    int frame = 0;
+    const uint64_t before = bench::allocationCount();
+    for (auto _ : state) {
+        const float sway = std::sin(float(++frame) * 0.1f) * 0.2f;
+        for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->transform().setPosition({float(i % 32) * 2 + sway, 0, float(i / 32) * 2});
+        world.step(1.0f / 60, 1);
+    }
+    state.counters["allocs/frame"] =
+        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["avatars"] = double(crowd.size());
+}
+BENCHMARK(BM_SecondaryMotionFrame)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+
+// The same number of springs as the crowd's jiggle (five bones per avatar), stepped over flat
+// arrays: the arithmetic alone.
+void BM_JiggleSpringsFlat(benchmark::State& state) {
+    const size_t bones = size_t(state.range(0)) * 5;
+    const JiggleSpring spring{0.15f, 0.9f, 0.15f, 0.75f};
+    std::vector<Vector3> targets(bones);
+    std::vector<JiggleMotion> motion(bones);
+    for (size_t i = 0; i < bones; ++i) targets[i] = {float(i % 7), 1, float(i % 5)};
+    for (auto _ : state) {
+        for (size_t i = 0; i < bones; ++i) motion[i] = stepJiggleSpring(spring, targets[i], motion[i]);
+        benchmark::DoNotOptimize(motion.data());
+    }
+}
+BENCHMARK(BM_JiggleSpringsFlat)->Arg(1000);
+
+// Three ponytail bones per avatar, stepped over flat arrays.
+void BM_SwaySpringsFlat(benchmark::State& state) {
+    const size_t bones = size_t(state.range(0)) * 3;
+    const SwaySpring spring{2, 0.75f, 0.16f, false};
+    std::vector<Vector3> rest(bones);
+    std::vector<SwayMotion> motion(bones);
+    for (size_t i = 0; i < bones; ++i) rest[i] = {float(i % 7), 1, float(i % 5)};
+    for (auto _ : state) {
+        for (size_t i = 0; i < bones; ++i) benchmark::DoNotOptimize(stepSway(spring, rest[i], rest[i], SwayRootBone::step, motion[i]));
+    }
+}
+BENCHMARK(BM_SwaySpringsFlat)->Arg(1000);
+
+}  // namespace
+}  // namespace kelo
