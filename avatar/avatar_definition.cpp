@@ -55,13 +55,11 @@ void AvatarDefinition::SetDNA(const PredefinedDna& predefined) {
 }
 
 void AvatarDefinition::SetDNA(std::span<const DnaValue> values) {
-    // The new array is stored first and filled in place, so an overflow leaves the entries
-    // before the failing one filled in.
-    Dna = std::vector<DnaDef>(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        (*Dna)[i].Name = values[i].name;
-        (*Dna)[i].Value(values[i].value);
-    }
+    // Built first and stored last, so an overflow leaves Dna as it was.
+    std::vector<DnaDef> dna;
+    dna.reserve(values.size());
+    for (const DnaValue& value : values) dna.emplace_back(value.name, value.value);
+    Dna = std::move(dna);
 }
 
 void AvatarDefinition::SetDNA(std::span<const std::string> names, std::span<const float> values) {
@@ -69,11 +67,10 @@ void AvatarDefinition::SetDNA(std::span<const std::string> names, std::span<cons
         Log::error("SetDNA: length of names and values must match.");
         return;
     }
-    Dna = std::vector<DnaDef>(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        (*Dna)[i].Name = names[i];
-        (*Dna)[i].Value(values[i]);
-    }
+    std::vector<DnaDef> dna;
+    dna.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) dna.emplace_back(names[i], values[i]);
+    Dna = std::move(dna);
 }
 
 }  // namespace kelo

@@ -5,7 +5,9 @@
 // and binary (binary_definition.h).
 //
 // Field names are those of the stored forms. Colours are packed ARGB (alpha in the top byte), DNA
-// values are fixed point in ten-thousandths. An absent field is an empty optional.
+// values are fixed point in ten-thousandths. An absent field is an empty optional. Names (of worn
+// recipes, colours and DNA values) may be null as well as empty: the binary and JSON forms keep
+// the two apart, the compressed text writes a null name as an empty one.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,9 @@
 #include "platform/math.h"
 
 namespace kelo {
+
+// A name that may be null (an empty optional), kept apart from the empty name.
+using NullableString = std::optional<std::string>;
 
 // A DNA value that does not fit the record's fixed point (the product value × 10000 rounds outside
 // −32768 … 32767).
@@ -53,13 +58,13 @@ struct ColorDef {
 
 // One named shared colour ("Skin", "Hair" ...) with the channels that differ from the default.
 struct SharedColorDef {
-    std::string name;
+    NullableString name;
     int32_t count = 0;               // number of channels the colour has
     std::vector<ColorDef> channels;  // non-default channels, in increasing channel order
 
     SharedColorDef() = default;
     // A colour with `ChannelCount` channels and no channel listed yet.
-    SharedColorDef(std::string Name, int32_t ChannelCount) : name(std::move(Name)), count(ChannelCount) {}
+    SharedColorDef(NullableString Name, int32_t ChannelCount) : name(std::move(Name)), count(ChannelCount) {}
 
     void SetChannels(std::vector<ColorDef> Channels) { channels = std::move(Channels); }
 
@@ -68,14 +73,14 @@ struct SharedColorDef {
 
 // One DNA value by name, stored in ten-thousandths.
 struct DnaDef {
-    std::string Name;
+    NullableString Name;
     int32_t val = 0;  // value × 10000; values stored from a float lie in −32768 … 32767
 
     DnaDef() = default;
     // Stores `value` through the fixed point; throws DnaOverflowError when it does not fit.
-    DnaDef(std::string name, float value) : Name(std::move(name)) { Value(value); }
+    DnaDef(NullableString name, float value) : Name(std::move(name)) { Value(value); }
     // Stores the integer unchanged.
-    DnaDef(std::string name, int32_t value) : Name(std::move(name)), val(value) {}
+    DnaDef(NullableString name, int32_t value) : Name(std::move(name)), val(value) {}
 
     // val ÷ 10000 in single precision.
     float Value() const { return float(val) / 10000.0f; }
@@ -90,7 +95,7 @@ struct DnaDef {
 
 struct AvatarDefinition {
     std::optional<std::string> RaceName;
-    std::optional<std::vector<std::string>> Wardrobe;
+    std::optional<std::vector<NullableString>> Wardrobe;
     std::optional<std::vector<SharedColorDef>> Colors;
     std::optional<std::vector<DnaDef>> Dna;
 
@@ -103,8 +108,8 @@ struct AvatarDefinition {
     // Dna becomes the set's values in order. A value that overflows throws DnaOverflowError and
     // leaves Dna as it was.
     void SetDNA(const PredefinedDna& predefined);
-    // Dna becomes one entry per value. On overflow Dna keeps the entries filled so far, the failing
-    // entry with its name and value 0, and empty entries after it.
+    // Dna becomes one entry per value. A value that overflows throws DnaOverflowError and leaves
+    // Dna as it was.
     void SetDNA(std::span<const DnaValue> values);
     // Dna becomes one entry per names[i], values[i]; overflow as above. Arrays of different lengths
     // log "SetDNA: length of names and values must match." and change nothing.

@@ -10,7 +10,7 @@ namespace kelo {
 AvatarDefinition getDefinition(const AvatarComponent& avatar, bool skipRaceDefaults) {
     AvatarDefinition record;
     record.RaceName = avatar.activeRaceName();
-    std::vector<std::string> wardrobe;
+    std::vector<NullableString> wardrobe;
     for (const auto& [slot, recipe] : avatar.wardrobe()) wardrobe.push_back(recipe->name);
     record.Wardrobe = std::move(wardrobe);
     record.SetColors(avatar.currentSharedColors());
@@ -44,15 +44,16 @@ void loadDefinition(AvatarComponent& avatar, const AvatarDefinition& record, boo
 
     if (record.Colors) {
         for (const SharedColorDef& shared : *record.Colors) {
-            if (shared.count > OverlayColor::kMaxChannels) {
-                Log::warning("Avatar definition: colour " + shared.name + " has " + std::to_string(shared.count) +
-                             " channels, more than a colour can have");
+            // The avatar's colours are named: a null name is the empty one there.
+            const std::string name = shared.name.value_or(std::string());
+            if (!OverlayColor::fitsChannelCount(shared.count)) {
+                Log::warning(OverlayColor::tooManyChannels("Avatar definition", name, shared.count));
                 continue;
             }
-            OverlayColor& color = avatar.resetColor(shared.name, shared.count);
+            OverlayColor& color = avatar.resetColor(name, shared.count);
             for (const ColorDef& channel : shared.channels) {
                 if (channel.chan < 0 || channel.chan >= color.channelCount()) {
-                    Log::warning("Avatar definition: colour " + shared.name + " has no channel " + std::to_string(channel.chan));
+                    Log::warning("Avatar definition: colour " + name + " has no channel " + std::to_string(channel.chan));
                     continue;
                 }
                 color.channelMask[size_t(channel.chan)] = toColor(ColorDef::ToColor(channel.mCol));
@@ -67,7 +68,12 @@ void loadDefinition(AvatarComponent& avatar, const AvatarDefinition& record, boo
         avatar.clearSlots();
         if (loadDefaultWardrobe)
             for (const WardrobeItem& item : avatar.preloadWardrobe) avatar.setSlot(item.recipe);
-        for (const std::string& name : *record.Wardrobe) {
+        for (const NullableString& entry : *record.Wardrobe) {
+            if (!entry) {
+                Log::warning("Avatar definition: a wardrobe entry names no recipe");
+                continue;
+            }
+            const std::string& name = *entry;
             auto recipe = context ? context->GetRecipe(name, false) : findRecipe(name);
             if (!recipe) {
                 Log::warning("Avatar definition: unknown wardrobe recipe " + name);
@@ -79,7 +85,7 @@ void loadDefinition(AvatarComponent& avatar, const AvatarDefinition& record, boo
 
     std::vector<DnaValue> dna;
     if (record.Dna)
-        for (const DnaDef& entry : *record.Dna) dna.push_back({entry.Name, entry.Value()});
+        for (const DnaDef& entry : *record.Dna) dna.push_back({entry.Name.value_or(std::string()), entry.Value()});
     avatar.queueDna(std::move(dna), resetDna);
 }
 

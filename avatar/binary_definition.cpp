@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    using ArrayRef = std::variant<const std::vector<std::string>*, const std::vector<SharedColorDef>*,
+    using ArrayRef = std::variant<const std::vector<NullableString>*, const std::vector<SharedColorDef>*,
                                   const std::vector<ColorDef>*, const std::vector<DnaDef>*>;
     struct Pending {
         int32_t id;
@@ -115,9 +115,9 @@ private:
         arrayReference(pointer(record.Dna));
     }
 
-    void writeArray(int32_t id, const std::vector<std::string>& names) {
+    void writeArray(int32_t id, const std::vector<NullableString>& names) {
         out_.arraySingleString(id, int32_t(names.size()));
-        for (const std::string& name : names) string(name);
+        for (const NullableString& name : names) optionalString(name);
     }
 
     void writeArray(int32_t id, const std::vector<SharedColorDef>& colors) {
@@ -129,7 +129,7 @@ private:
         };
         for (const SharedColorDef& color : colors) {
             classRecord(kSharedColorClass, members);
-            string(color.name);
+            optionalString(color.name);
             out_.int32(color.count);
             arrayReference(&color.channels);
         }
@@ -158,7 +158,7 @@ private:
         };
         for (const DnaDef& value : dna) {
             classRecord(kDnaClass, members);
-            string(value.Name);
+            optionalString(value.Name);
             out_.int32(value.val);
         }
     }
@@ -232,7 +232,16 @@ bool typeFits(const MemberRule& rule, const TypeInfo& type) {
     return false;
 }
 
-void checkLayout(const ClassLayout& layout, size_t offset) {
+// The type a member of the record's classes has, for a class the stream describes without types.
+TypeInfo knownType(MemberKind kind) {
+    switch (kind) {
+        case MemberKind::Int32: return {BinaryType::Primitive, PrimitiveType::Int32, {}, 0};
+        case MemberKind::UInt32: return {BinaryType::Primitive, PrimitiveType::UInt32, {}, 0};
+        default: return {BinaryType::Object, PrimitiveType::None, {}, 0};  // every other value is a record
+    }
+}
+
+void checkLayout(ClassLayout& layout, size_t offset) {
     const ClassRule* rule = findRule(layout.name);
     if (!rule) failAt(offset, "unexpected class " + quotedExcerpt(layout.name) + " in an avatar record");
     if (layout.memberNames.size() != rule->members.size()) {
@@ -252,6 +261,13 @@ void checkLayout(const ClassLayout& layout, size_t offset) {
             failAt(offset, "class " + std::string(rule->name) + " must have exactly one member " + std::string(member.name));
         }
     }
+    if (layout.typed) return;
+    // Untyped: the five classes are known, so are their members' types.
+    layout.memberTypes.clear();
+    for (std::string_view name : layout.memberNames) {
+        for (const MemberRule& member : rule->members)
+            if (member.name == name) layout.memberTypes.push_back(knownType(member.kind));
+    }
 }
 
 // What each piece of the record read back costs: the memory it takes in the record plus the bytes
@@ -259,7 +275,7 @@ void checkLayout(const ClassLayout& layout, size_t offset) {
 // control character is six bytes). A reference is five bytes in the stream, but it repeats all
 // of what it refers to, so the budget counts the result and not the stream.
 constexpr size_t kBytesPerNameByte = 6;
-constexpr size_t kNameCost = sizeof(std::string) + 16;  // plus kBytesPerNameByte per byte
+constexpr size_t kNameCost = sizeof(NullableString) + 16;  // plus kBytesPerNameByte per byte
 constexpr size_t kChannelCost = sizeof(ColorDef) + 128;
 constexpr size_t kColorCost = sizeof(SharedColorDef) + 64;
 constexpr size_t kDnaCost = sizeof(DnaDef) + 64;
@@ -293,7 +309,7 @@ public:
         record.Colors = structArray<SharedColorDef>(member(adf, "Colors"), kSharedColorClass, "Colors",
                                                     [&](const Object& o) { return sharedColor(o); });
         record.Dna = structArray<DnaDef>(member(adf, "Dna"), kDnaClass, "Dna", [&](const Object& o) {
-            return DnaDef(optionalString(member(o, "Name"), "DnaDef.Name").value_or(std::string()),
+            return DnaDef(optionalString(member(o, "Name"), "DnaDef.Name"),
                           int32(member(o, "val"), PrimitiveType::Int32, "DnaDef.val"));
         });
         return record;
@@ -301,7 +317,7 @@ public:
 
 private:
     SharedColorDef sharedColor(const Object& o) {
-        SharedColorDef color(optionalString(member(o, "name"), "SharedColorDef.name").value_or(std::string()),
+        SharedColorDef color(optionalString(member(o, "name"), "SharedColorDef.name"),
                              int32(member(o, "count"), PrimitiveType::Int32, "SharedColorDef.count"));
         // A colour always has a channel array; a null one reads as no channels.
         color.channels = structArray<ColorDef>(member(o, "channels"), kColorClass, "SharedColorDef.channels",
@@ -399,18 +415,17 @@ private:
         return o;
     }
 
-    std::optional<std::vector<std::string>> stringArray(const Value& v) {
+    std::optional<std::vector<NullableString>> stringArray(const Value& v) {
         const Object* o = array(v, true, {}, "Wardrobe");
         if (!o) return std::nullopt;
-        std::vector<std::string> names;
+        std::vector<NullableString> names;
         names.reserve(o->values.size());
         for (const Value& element : o->values) {
             if (element.kind == Value::Kind::NullRun) {
-                // The record keeps no null names: a null entry reads as the empty name.
                 spend(element.bits, kNameCost, element.offset);
                 names.resize(names.size() + element.bits);
             } else {
-                names.push_back(optionalString(element, "a Wardrobe entry").value_or(std::string()));
+                names.push_back(optionalString(element, "a Wardrobe entry"));
             }
         }
         return names;

@@ -75,9 +75,9 @@ public:
     }
 
 private:
-    std::vector<std::string> readWardrobe(std::string_view body) {
+    std::vector<NullableString> readWardrobe(std::string_view body) {
         splitNonEmpty(body, ',', fields_);
-        return std::vector<std::string>(fields_.begin(), fields_.end());
+        return std::vector<NullableString>(fields_.begin(), fields_.end());
     }
 
     void readColor(std::string_view body, std::vector<SharedColorDef>& colors) {
@@ -161,8 +161,9 @@ std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
     out += sep;
     if (Wardrobe) {
         out += "W:";
-        for (const std::string& name : *Wardrobe) {
-            out += name;
+        // The text has no null: a null name is written as the empty one.
+        for (const NullableString& name : *Wardrobe) {
+            if (name) out += *name;
             out += ',';
         }
         out += sep;
@@ -170,7 +171,7 @@ std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
     if (Colors) {
         for (const SharedColorDef& color : *Colors) {
             out += "C:";
-            out += color.name;
+            if (color.name) out += *color.name;
             out += ',';
             appendDecimal(out, color.count);
             out += '=';
@@ -190,7 +191,7 @@ std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
     if (Dna) {
         out += "D:";
         for (const DnaDef& dna : *Dna) {
-            out += dna.Name;
+            if (dna.Name) out += *dna.Name;
             out += '=';
             appendHex(out, uint32_t(dna.val));
             out += ';';
@@ -205,14 +206,16 @@ bool isFreeSeparator(char sep) {
 }
 
 void requireNamesFreeOf(const AvatarDefinition& record, char sep) {
-    auto check = [&](const std::string& name, const std::string& place) {
+    auto check = [&](const NullableString& entry, const std::string& place) {
+        if (!entry) return;  // written as the empty name
+        const std::string& name = *entry;
         if (name.find(sep) != std::string::npos) {
             throw RecordFormatError(kForm, place,
                                     "the name " + quotedExcerpt(name) + " holds the separator " +
                                         quotedExcerpt(std::string_view(&sep, 1)) + ", so the text would not read back");
         }
     };
-    if (record.RaceName) check(*record.RaceName, "RaceName");
+    check(record.RaceName, "RaceName");
     if (record.Wardrobe)
         for (size_t i = 0; i < record.Wardrobe->size(); ++i) check((*record.Wardrobe)[i], "Wardrobe[" + std::to_string(i) + "]");
     if (record.Colors)

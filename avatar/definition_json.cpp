@@ -18,6 +18,8 @@ void appendJson(std::string& out, const OrderedJson& value) {
     out += value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
+OrderedJson nameJson(const NullableString& name) { return name ? OrderedJson(*name) : OrderedJson(nullptr); }
+
 // Appends `"name":` and the array, one element at a time: a record of many entries never has a
 // document tree in memory, only the text written so far.
 template <typename T, typename Append>
@@ -39,7 +41,7 @@ void appendArrayMember(std::string& out, const char* name, const std::optional<s
 
 void appendColor(std::string& out, const SharedColorDef& color) {
     out += "{\"name\":";
-    appendJson(out, OrderedJson(color.name));
+    appendJson(out, nameJson(color.name));
     out += ",\"count\":" + std::to_string(color.count) + ",\"channels\":[";
     for (size_t i = 0; i < color.channels.size(); ++i) {
         const ColorDef& c = color.channels[i];
@@ -71,7 +73,7 @@ public:
         AvatarDefinition record;
         if (const Json* race = member(root, "RaceName"); race && !race->is_null()) record.RaceName = string(*race);
         if (const Json* wardrobe = member(root, "Wardrobe"); wardrobe && !wardrobe->is_null()) {
-            record.Wardrobe = array<std::string>(*wardrobe, [&](const Json& v) { return nullableString(v); });
+            record.Wardrobe = array<NullableString>(*wardrobe, [&](const Json& v) { return nullableString(v); });
         }
         if (const Json* colors = member(root, "Colors"); colors && !colors->is_null()) {
             record.Colors = array<SharedColorDef>(*colors, [&](const Json& v) { return color(v); });
@@ -146,8 +148,11 @@ private:
         return value.get<std::string>();
     }
 
-    // Names inside entries: null reads as the empty name.
-    std::string nullableString(const Json& value) { return value.is_null() ? std::string() : string(value); }
+    // Names inside entries: null stays null, apart from the empty name.
+    NullableString nullableString(const Json& value) {
+        if (value.is_null()) return std::nullopt;
+        return string(value);
+    }
 
     template <typename T>
     T integer(const Json& value) {
@@ -183,13 +188,13 @@ private:
 
 std::string definitionToJson(const AvatarDefinition& record) {
     std::string out = "{\"RaceName\":";
-    appendJson(out, record.RaceName ? OrderedJson(*record.RaceName) : OrderedJson(nullptr));
+    appendJson(out, nameJson(record.RaceName));
     appendArrayMember(out, "Wardrobe", record.Wardrobe,
-                      [](std::string& to, const std::string& name) { appendJson(to, OrderedJson(name)); });
+                      [](std::string& to, const NullableString& name) { appendJson(to, nameJson(name)); });
     appendArrayMember(out, "Colors", record.Colors, appendColor);
     appendArrayMember(out, "Dna", record.Dna, [](std::string& to, const DnaDef& dna) {
         to += "{\"Name\":";
-        appendJson(to, OrderedJson(dna.Name));
+        appendJson(to, nameJson(dna.Name));
         to += ",\"val\":" + std::to_string(dna.val) + '}';
     });
     out += '}';

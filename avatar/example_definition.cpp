@@ -15,7 +15,7 @@ AvatarDefinition exampleDefinition() {
 
     AvatarDefinition record;
     record.RaceName = "HumanFemale";
-    record.Wardrobe = std::vector<std::string>{"FemaleShirt01", "FemaleLongHair01"};
+    record.Wardrobe = std::vector<NullableString>{"FemaleShirt01", "FemaleLongHair01"};
     record.SetColors(colors);
     record.SetDNA(dnaNames, dnaValues);
     return record;

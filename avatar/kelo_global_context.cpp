@@ -47,13 +47,22 @@ std::shared_ptr<SlotInstance> KeloGlobalContext::InstantiateSlot(NameHash slotHa
     return std::make_shared<SlotInstance>(asset);
 }
 
+namespace {
+// A slot always has an overlay list; a null one is refused before any slot is made.
+void requireOverlayList(const std::shared_ptr<OverlayList>& overlays) {
+    if (!overlays) throw MissingReferenceError("KeloGlobalContext: InstantiateSlot needs an overlay list, not null.");
+}
+}  // namespace
+
 std::shared_ptr<SlotInstance> KeloGlobalContext::InstantiateSlot(std::string_view slotName, std::shared_ptr<OverlayList> overlays) {
+    requireOverlayList(overlays);
     auto slot = InstantiateSlot(slotName);
     slot->setOverlayList(std::move(overlays));
     return slot;
 }
 
 std::shared_ptr<SlotInstance> KeloGlobalContext::InstantiateSlot(NameHash slotHash, std::shared_ptr<OverlayList> overlays) {
+    requireOverlayList(overlays);
     auto slot = InstantiateSlot(slotHash);
     slot->setOverlayList(std::move(overlays));
     return slot;
@@ -114,8 +123,16 @@ AnimatorControllerRef KeloGlobalContext::GetAnimatorController(std::string_view 
 std::vector<AnimatorControllerRef> KeloGlobalContext::GetAllAnimatorControllers() { return index().all<AnimatorController>(); }
 
 void KeloGlobalContext::AddRecipe(std::shared_ptr<const TextRecipe> recipe) {
+    // Filed by its own kind, so that the recipe lookups, which ask for wardrobe recipes and
+    // collections, find what was added.
     const std::string name = recipe->name;
-    index().add<TextRecipe>(std::move(recipe), name, "", false);
+    if (auto wardrobe = std::dynamic_pointer_cast<const WardrobeRecipe>(recipe)) {
+        index().add<WardrobeRecipe>(std::move(wardrobe), name, "", false);
+    } else if (auto collection = std::dynamic_pointer_cast<const WardrobeCollection>(recipe)) {
+        index().add<WardrobeCollection>(std::move(collection), name, "", false);
+    } else {
+        index().add<TextRecipe>(std::move(recipe), name, "", false);
+    }
 }
 
 bool KeloGlobalContext::HasRecipe(std::string_view name) {

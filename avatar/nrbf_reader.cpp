@@ -36,9 +36,18 @@ size_t fixedSize(PrimitiveType type) {
 
 bool isValuePrimitive(uint8_t code) { return code >= 1 && code <= 16 && code != 4; }
 
+// How the primitive members of a class described without types, but whose types the layout
+// check supplies, are written: as raw values (the reference writer) or as records.
+enum class UntypedPrimitives { Raw, Records };
+
 class Parser {
 public:
-    Parser(std::span<const uint8_t> bytes, const LayoutCheck& check) : bytes_(bytes), check_(check) {}
+    Parser(std::span<const uint8_t> bytes, const LayoutCheck& check, UntypedPrimitives untyped)
+        : bytes_(bytes), check_(check), untyped_(untyped) {}
+
+    // Whether an untyped class with primitive members was met, so that the other reading of
+    // them could give another result.
+    bool metUntypedPrimitives() const { return metUntypedPrimitives_; }
 
     Graph run() {
         size_t at = pos_;
@@ -352,7 +361,9 @@ private:
         for (size_t i = 0; i < members; ++i) {
             // Re-read the layout each time: reading a value may add layouts and move the table.
             const ClassLayout& layout = graph_.layouts[layoutIndex];
-            if (layout.typed && layout.memberTypes[i].type == BinaryType::Primitive) {
+            const bool primitiveMember = i < layout.memberTypes.size() && layout.memberTypes[i].type == BinaryType::Primitive;
+            if (primitiveMember && !layout.typed) metUntypedPrimitives_ = true;
+            if (primitiveMember && (layout.typed || untyped_ == UntypedPrimitives::Raw)) {
                 values.push_back(primitive(layout.memberTypes[i].primitive));
             } else {
                 values.push_back(valueRecord(false));
@@ -434,6 +445,8 @@ private:
 
     std::span<const uint8_t> bytes_;
     const LayoutCheck& check_;
+    UntypedPrimitives untyped_;
+    bool metUntypedPrimitives_ = false;
     size_t pos_ = 0;
     int depth_ = 0;
     Graph graph_;
@@ -443,7 +456,17 @@ private:
 
 Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check) {
     if (bytes.size() > UINT32_MAX) failAt(0, "the stream is larger than 4 GiB");
-    return Parser(bytes, check).run();
+    Parser raw(bytes, check, UntypedPrimitives::Raw);
+    try {
+        return raw.run();
+    } catch (const RecordFormatError&) {
+        if (!raw.metUntypedPrimitives()) throw;
+        try {
+            return Parser(bytes, check, UntypedPrimitives::Records).run();
+        } catch (const RecordFormatError&) {
+        }
+        throw;  // the first attempt's error
+    }
 }
 
 }  // namespace kelo::nrbf

@@ -38,9 +38,11 @@ struct TypeInfo {
 // A class description: names, and types unless the record carried none.
 struct ClassLayout {
     std::string_view name;
-    bool typed = false;
+    bool typed = false;  // the stream carried the member types
     std::vector<std::string_view> memberNames;
-    std::vector<TypeInfo> memberTypes;  // empty when untyped: every value is then a record
+    // The members' types: from the stream when typed, else those the layout check knows for the
+    // class (see LayoutCheck); empty when neither, and every value is then a record.
+    std::vector<TypeInfo> memberTypes;
 };
 
 // A member value or array element. Kept to 16 bytes: a stream holds one for every value record.
@@ -88,10 +90,16 @@ struct Graph {
 };
 
 // Called for every class description as it is read, before its values; throws to reject it.
-using LayoutCheck = std::function<void(const ClassLayout& layout, size_t offset)>;
+// For a class described without member types (as a writer sends them when the reader is meant
+// to know its classes) the check may fill in memberTypes: members of primitive type are then
+// read as raw values, the way such a writer writes them.
+using LayoutCheck = std::function<void(ClassLayout& layout, size_t offset)>;
 
 // Reads one stream from header to MessageEnd; the stream must end there. Throws
 // RecordFormatError (form "binary", place "byte offset N"). The graph's views point into `bytes`.
+// A stream whose untyped classes do not read with raw primitive members is read once more with
+// every such member as a record (typed primitives), which other writers send; the first
+// attempt's error is the one reported when both fail.
 Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check = {});
 
 // Throws the reader's error for a fault found at `offset` while interpreting a graph.

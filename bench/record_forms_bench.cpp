@@ -15,7 +15,7 @@ namespace {
 AvatarDefinition typicalRecord() {
     AvatarDefinition record;
     record.RaceName = "HumanFemale";
-    record.Wardrobe = std::vector<std::string>{"FemaleShirt01", "FemaleJeans01",   "FemaleShoes01",
+    record.Wardrobe = std::vector<NullableString>{"FemaleShirt01", "FemaleJeans01",   "FemaleShoes01",
                                                "FemaleLongHair01", "FemaleEyebrows", "FemaleEyelashes"};
     std::vector<SharedColorDef> colors;
     for (const char* name : {"Skin", "Hair", "Eyes"}) {

@@ -108,6 +108,9 @@ std::string quotedName(const std::optional<std::string>& name) {
     return name ? "\"" + printable(*name) + "\"" : "(absent)";
 }
 
+// A name inside a list: a null one is shown as null, apart from the empty name "".
+std::string quotedEntry(const NullableString& name) { return name ? "\"" + printable(*name) + "\"" : "null"; }
+
 std::string hex8(uint32_t packed) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", packed);
@@ -138,7 +141,7 @@ void printRecord(std::ostream& out, const AvatarDefinition& record) {
         out << "(absent)\n";
     } else {
         out << plural(record.Wardrobe->size(), "recipe", "recipes") << "\n";
-        for (const std::string& name : *record.Wardrobe) out << "            \"" << printable(name) << "\"\n";
+        for (const NullableString& name : *record.Wardrobe) out << "            " << quotedEntry(name) << "\n";
     }
     out << "  Colors    ";
     if (!record.Colors) {
@@ -146,7 +149,7 @@ void printRecord(std::ostream& out, const AvatarDefinition& record) {
     } else {
         out << plural(record.Colors->size(), "shared colour", "shared colours") << "\n";
         for (const SharedColorDef& color : *record.Colors) {
-            out << "            \"" << printable(color.name) << "\", " << plural(size_t(std::max(color.count, 0)), "channel", "channels")
+            out << "            " << quotedEntry(color.name) << ", " << plural(size_t(std::max(color.count, 0)), "channel", "channels")
                 << (color.count < 0 ? " (count " + std::to_string(color.count) + ")" : "") << "\n";
             for (const ColorDef& channel : color.channels) {
                 out << "              channel " << channel.chan << ": mask " << colorText(channel.mCol) << ", additive "
@@ -160,7 +163,7 @@ void printRecord(std::ostream& out, const AvatarDefinition& record) {
     } else {
         out << plural(record.Dna->size(), "value", "values") << "\n";
         for (const DnaDef& dna : *record.Dna) {
-            out << "            \"" << printable(dna.Name) << "\" = " << floatText(dna.Value()) << " (" << dna.val << ")\n";
+            out << "            " << quotedEntry(dna.Name) << " = " << floatText(dna.Value()) << " (" << dna.val << ")\n";
         }
     }
 }

@@ -34,9 +34,9 @@ bool trimmed(std::string_view name) { return kelo::trimWhiteSpace(name) == name;
 // Whether every name of the record survives the form: none begins or ends with white space.
 bool namesSurvive(const AvatarDefinition& record) {
     bool all = true;
-    for (const auto& name : record.Wardrobe.value_or(std::vector<std::string>())) all = all && trimmed(name);
-    for (const auto& color : record.Colors.value_or(std::vector<kelo::SharedColorDef>())) all = all && trimmed(color.name);
-    for (const auto& dna : record.Dna.value_or(std::vector<kelo::DnaDef>())) all = all && trimmed(dna.Name);
+    for (const auto& name : record.Wardrobe.value_or(std::vector<kelo::NullableString>())) all = all && trimmed(name.value_or(""));
+    for (const auto& color : record.Colors.value_or(std::vector<kelo::SharedColorDef>())) all = all && trimmed(color.name.value_or(""));
+    for (const auto& dna : record.Dna.value_or(std::vector<kelo::DnaDef>())) all = all && trimmed(dna.Name.value_or(""));
     return all;
 }
 

@@ -41,4 +41,23 @@ std::shared_ptr<OverlayInstance> instantiateOverlay(std::string_view overlayName
     return std::make_shared<OverlayInstance>(asset);
 }
 
+std::shared_ptr<SlotInstance> PackageLibraries::instantiateSlot(std::string_view slotName) {
+    return kelo::instantiateSlot(slotName);
+}
+
+std::shared_ptr<SlotInstance> PackageLibraries::instantiateSlot(std::string_view slotName,
+                                                                std::shared_ptr<OverlayList> overlays) {
+    if (AssetContext* context = AssetContext::current()) return context->InstantiateSlot(slotName, std::move(overlays));
+    auto slot = kelo::instantiateSlot(slotName);
+    slot->setOverlayList(std::move(overlays));
+    return slot;
+}
+
+std::shared_ptr<OverlayInstance> PackageLibraries::instantiateOverlay(std::string_view overlayName, Color initialColor) {
+    if (AssetContext* context = AssetContext::current()) return context->InstantiateOverlay(overlayName, initialColor);
+    auto overlay = kelo::instantiateOverlay(overlayName);
+    overlay->colorData.setColor(initialColor);
+    return overlay;
+}
+
 }  // namespace kelo

@@ -112,6 +112,15 @@ private:
     Ref<AssetContext> context_;
 };
 
+// Both libraries through the current context when there is one, else straight from the asset
+// index. Unknown names throw ResourceNotFoundError.
+class PackageLibraries final : public SlotLibrary, public OverlayLibrary {
+public:
+    std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName) override;
+    std::shared_ptr<SlotInstance> instantiateSlot(std::string_view slotName, std::shared_ptr<OverlayList> overlays) override;
+    std::shared_ptr<OverlayInstance> instantiateOverlay(std::string_view overlayName, Color initialColor) override;
+};
+
 // Lookups the avatar component makes: through the current context when there is one, else
 // straight in the asset index.
 std::shared_ptr<const Race> findRace(std::string_view raceName);

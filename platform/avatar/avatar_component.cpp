@@ -439,7 +439,12 @@ void AvatarComponent::loadFromRecipeText(std::string_view text, RecipeLoadOption
         if (options.colors && j.contains("colors")) {
             for (const auto& entry : j["colors"]) {
                 const auto& channels = entry.at("channels");
-                OverlayColor c(entry.at("name").get<std::string>(), int(channels.size()));
+                const std::string name = entry.at("name").get<std::string>();
+                if (!OverlayColor::fitsChannelCount(int64_t(channels.size()))) {
+                    Log::warning(OverlayColor::tooManyChannels("Recipe text", name, int64_t(channels.size())));
+                    continue;
+                }
+                OverlayColor c(name, int(channels.size()));
                 for (size_t i = 0; i < channels.size(); ++i) {
                     c.channelMask[i] = colorFrom(channels[i].at("mask"));
                     c.channelAdditive[i] = colorFrom(channels[i].at("additive"));

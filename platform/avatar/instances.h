@@ -7,6 +7,7 @@
 
 #include "platform/avatar/assets.h"
 #include "platform/avatar/overlay_color.h"
+#include "platform/object.h"
 
 namespace kelo {
 
@@ -30,8 +31,12 @@ struct SlotInstance {
     explicit SlotInstance(std::shared_ptr<const SlotAsset> slotAsset);
 
     void addOverlay(std::shared_ptr<OverlayInstance> overlay) { overlays->push_back(std::move(overlay)); }
-    // Uses the given list object from now on (shared, not copied).
-    void setOverlayList(std::shared_ptr<OverlayList> list) { overlays = std::move(list); }
+    // Uses the given list object from now on (shared, not copied). A null list is refused
+    // (MissingReferenceError) and the slot keeps its list.
+    void setOverlayList(std::shared_ptr<OverlayList> list) {
+        if (!list) throw MissingReferenceError("A slot's overlay list cannot be null.");
+        overlays = std::move(list);
+    }
 
     std::shared_ptr<const SlotAsset> asset;
     float overlayScale = 1.0f;

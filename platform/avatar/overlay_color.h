@@ -2,7 +2,9 @@
 // The avatar package's overlay colour: a named colour with one mask (tint) and one additive colour
 // per channel, as worn on an avatar's shared colours (skin, hair, eyes ...).
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,16 @@ struct OverlayColor {
     // The most channels a shared colour may have. Real colours have one to four; records and
     // asset files that ask for more are refused, so a few bytes cannot claim gigabytes.
     static constexpr int kMaxChannels = 64;
+
+    // Whether a colour read from outside may have `count` channels. Every reader of colours
+    // (avatar records, recipe texts) skips a colour beyond kMaxChannels with the warning below,
+    // so what one form accepts the others accept too.
+    static constexpr bool fitsChannelCount(int64_t count) { return count <= kMaxChannels; }
+    // "<source>: colour <name> has <count> channels, more than a colour can have".
+    static std::string tooManyChannels(std::string_view source, std::string_view colorName, int64_t count) {
+        return std::string(source) + ": colour " + std::string(colorName) + " has " + std::to_string(count) +
+               " channels, more than a colour can have";
+    }
 
     std::string name;
     std::vector<Color> channelMask;      // one tint per channel; opaque white by default

@@ -127,16 +127,20 @@ TEST(DnaFill, OverflowFromASetKeepsThePreviousDna) {
     EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{"old", 1}}));
 }
 
-TEST(DnaFill, OverflowFromArraysLeavesThePartlyFilledArray) {
-    const std::vector<DnaDef> expected{{"headSize", 9000}, {"height", 0}, {"", 0}};
-    AvatarDefinition a, b;
+TEST(DnaFill, OverflowFromArraysKeepsThePreviousDna) {
+    const std::vector<DnaDef> previous{{"old", 1}};
+    AvatarDefinition a, b, c;
+    a.Dna = previous;
+    b.Dna = previous;
     const DnaValue values[] = {{"headSize", 0.9f}, {"height", -4.0f}, {"armLength", 0.5f}};
     EXPECT_THROW(a.SetDNA(std::span<const DnaValue>(values)), DnaOverflowError);
-    EXPECT_EQ(a.Dna, expected);
+    EXPECT_EQ(a.Dna, previous);
     const std::string names[] = {"headSize", "height", "armLength"};
     const float floats[] = {0.9f, -4.0f, 0.5f};
     EXPECT_THROW(b.SetDNA(names, floats), DnaOverflowError);
-    EXPECT_EQ(b.Dna, expected);
+    EXPECT_EQ(b.Dna, previous);
+    EXPECT_THROW(c.SetDNA(names, floats), DnaOverflowError);
+    EXPECT_FALSE(c.Dna);  // an absent list stays absent
 }
 
 TEST(DnaFill, NameValueLengthMismatchLogsAndKeepsTheDna) {

@@ -10,6 +10,7 @@
 #include "avatar/example_definition.h"
 #include "avatar/nrbf_writer.h"
 #include "avatar/record_format_error.h"
+#include "tests/support/nrbf_streams.h"
 
 namespace kelo {
 namespace {
@@ -60,14 +61,14 @@ TEST(BinaryForm, ReadsTheVectors) {
                   definitionFromJson(vectorText(std::string(name) + ".json")));
     }
     AvatarDefinition empty = readBinary(vectorBytes("empty-arrays.bin"));
-    EXPECT_EQ(empty.Wardrobe, std::vector<std::string>{}) << "empty arrays stay present";
+    EXPECT_EQ(empty.Wardrobe, std::vector<NullableString>{}) << "empty arrays stay present";
     EXPECT_EQ(readBinary(vectorBytes("worked-example.bin")), exampleDefinition());
 }
 
 TEST(BinaryForm, RecordsTheGameLibraryAndReferencesRepeatedStrings) {
     AvatarDefinition record;
     record.RaceName = "Skin";
-    record.Wardrobe = std::vector<std::string>{"Skin", "Skin"};
+    record.Wardrobe = std::vector<NullableString>{"Skin", "Skin"};
     record.Colors = std::vector<SharedColorDef>{SharedColorDef("Skin", 1)};
     BinaryDefinition wrapper(record);
     std::vector<uint8_t> bytes = BinaryDefinition::ToBinary(BinarySerializer(), wrapper.adf);
@@ -79,16 +80,6 @@ TEST(BinaryForm, RecordsTheGameLibraryAndReferencesRepeatedStrings) {
 }
 
 // --- streams written by other conforming writers ---
-
-void classWithMembers(NrbfWriter& w, int32_t id, std::string_view name, std::initializer_list<std::string_view> members,
-                      int32_t libraryId) {
-    w.recordType(RecordType::ClassWithMembers);
-    w.int32(id);
-    w.lengthPrefixedString(name);
-    w.int32(int32_t(members.size()));
-    for (std::string_view m : members) w.lengthPrefixedString(m);
-    w.int32(libraryId);
-}
 
 void systemClassWithMembersAndTypes(NrbfWriter& w, int32_t id, std::string_view name, std::vector<MemberType> members) {
     // The same layout as the library form without the trailing library id.
@@ -134,6 +125,51 @@ void nullRun(NrbfWriter& w, int32_t count) {
     }
 }
 
+// Records with every shape a class description without types must carry: null and empty names
+// side by side, absent and empty arrays, extreme numbers, and values whose raw bytes look like
+// records (2056 is 08 08 00 00, a typed-primitive record header).
+std::vector<AvatarDefinition> untypedSamples() {
+    AvatarDefinition nulls;
+    nulls.RaceName = "Orc";
+    nulls.Wardrobe = std::vector<NullableString>{"Shirt", std::nullopt, "", "Shirt", std::nullopt};
+    SharedColorDef unnamed(std::nullopt, 2);
+    unnamed.SetChannels({{1, 0xFFFFFFFFu, 0x80000001u}, {8, 0x0808u, 0}});
+    nulls.Colors = std::vector<SharedColorDef>{unnamed, SharedColorDef("", 1), SharedColorDef("Skin", 8)};
+    nulls.Dna = std::vector<DnaDef>{{std::nullopt, -32768}, {"", 2056}, {"height", INT32_MAX}};
+    AvatarDefinition empty;
+    empty.RaceName = "";
+    empty.Wardrobe.emplace();
+    empty.Colors.emplace();
+    empty.Dna.emplace();
+    return {exampleDefinition(), AvatarDefinition(), empty, nulls};
+}
+
+TEST(BinaryForm, ClassesDescribedWithoutTypesReadAndConvertToJsonAndBack) {
+    BinarySerializer serializer;
+    int sample = 0;
+    for (const AvatarDefinition& record : untypedSamples()) {
+        SCOPED_TRACE(sample++);
+        const AvatarDefinition read = readBinary(untypedRecordStream(record));
+        EXPECT_EQ(read, record);
+        const AvatarDefinition back = definitionFromJson(definitionToJson(read));
+        EXPECT_EQ(back, record);
+        EXPECT_EQ(readBinary(serializer.serialize(back)), record);
+    }
+}
+
+TEST(BinaryForm, NullNamesSurviveTheBinaryForm) {
+    const AvatarDefinition record = untypedSamples().back();
+    const std::vector<uint8_t> bytes = BinarySerializer().serialize(record);
+    const AvatarDefinition read = readBinary(bytes);
+    ASSERT_TRUE(read.Wardrobe);
+    EXPECT_EQ((*read.Wardrobe)[1], std::nullopt);
+    EXPECT_EQ((*read.Wardrobe)[2], "");
+    EXPECT_EQ(read.Colors->at(0).name, std::nullopt);
+    EXPECT_EQ(read.Dna->at(0).Name, std::nullopt);
+    EXPECT_EQ(read.Dna->at(1).Name, "");
+    EXPECT_EQ(read, record);
+}
+
 TEST(BinaryForm, ReadsUntypedClassesObjectArraysAndForwardReferences) {
     NrbfWriter w;
     w.header(1);
@@ -166,7 +202,8 @@ TEST(BinaryForm, ReadsUntypedClassesObjectArraysAndForwardReferences) {
 
     AvatarDefinition record = readBinary(w.take());
     EXPECT_EQ(record.RaceName, "HumanFemale");
-    EXPECT_EQ(record.Wardrobe, (std::vector<std::string>{"Shirt", "", "", "Shirt", ""})) << "null entries read as empty";
+    EXPECT_EQ(record.Wardrobe, (std::vector<NullableString>{"Shirt", std::nullopt, std::nullopt, "Shirt", std::nullopt}))
+        << "null entries stay null";
     SharedColorDef hair("HumanFemale", 3);
     hair.SetChannels({{2, 0xFF000000u, 0x80101010u}});
     EXPECT_EQ(record.Colors, (std::vector<SharedColorDef>{hair, SharedColorDef("Skin", 1)}));
@@ -211,7 +248,7 @@ TEST(BinaryForm, ReadsSystemClassesBinaryArraysOfEveryItemTypeAndLateLibraries) 
 
     AvatarDefinition record = readBinary(w.take());
     EXPECT_EQ(record.RaceName, "Orc");
-    EXPECT_EQ(record.Wardrobe, (std::vector<std::string>{"Orc", "", "", "Cape"}));
+    EXPECT_EQ(record.Wardrobe, (std::vector<NullableString>{"Orc", std::nullopt, std::nullopt, "Cape"}));
     EXPECT_EQ(record.Colors, (std::vector<SharedColorDef>{SharedColorDef("Eyes", 2)}));
     EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{"Orc", -5000}, {"x", 7}}));
 }

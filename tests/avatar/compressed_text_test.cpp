@@ -33,12 +33,12 @@ TEST(CompressedText, AbsentFieldsWriteOnlyMarkerAndRace) {
 
 TEST(CompressedText, EmptyArraysAndChannellessColours) {
     AvatarDefinition record;
-    record.Wardrobe = std::vector<std::string>{};
+    record.Wardrobe = std::vector<NullableString>{};
     record.Colors = std::vector<SharedColorDef>{SharedColorDef("Eyes", 2)};
     record.Dna = std::vector<DnaDef>{};
     EXPECT_EQ(record.ToCompressedString("|"), "AA*|R:|W:|C:Eyes,2=|D:|");
     AvatarDefinition back = read(record.ToCompressedString("|"));
-    EXPECT_EQ(back.Wardrobe, std::vector<std::string>{});
+    EXPECT_EQ(back.Wardrobe, std::vector<NullableString>{});
     EXPECT_EQ(back.Colors, std::vector<SharedColorDef>{}) << "a colour without channels is dropped";
     EXPECT_FALSE(back.Dna) << "an empty DNA section leaves DNA absent";
 }

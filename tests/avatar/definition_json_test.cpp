@@ -37,7 +37,7 @@ TEST(DefinitionJson, ReadsTheVectorsBack) {
     EXPECT_EQ(absent, AvatarDefinition());
     AvatarDefinition empty = definitionFromJson(vectorText("empty-arrays.json"));
     EXPECT_EQ(empty.RaceName, "");
-    EXPECT_EQ(empty.Wardrobe, std::vector<std::string>{});
+    EXPECT_EQ(empty.Wardrobe, std::vector<NullableString>{});
     EXPECT_EQ(empty.Colors, std::vector<SharedColorDef>{});
     EXPECT_EQ(empty.Dna, std::vector<DnaDef>{});
 }
@@ -55,12 +55,15 @@ TEST(DefinitionJson, AcceptsAnyOrderMissingMembersAndExtraMembers) {
     EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{"height", -5000}}));
 }
 
-TEST(DefinitionJson, NullNamesReadAsEmpty) {
-    AvatarDefinition record = definitionFromJson(
-        R"({"Wardrobe": ["a", null], "Colors": [{"name": null, "count": 1, "channels": null}], "Dna": [{"Name": null}]})");
-    EXPECT_EQ(record.Wardrobe, (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(record.Colors->at(0), SharedColorDef("", 1));
-    EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{"", 0}}));
+TEST(DefinitionJson, NullNamesStayNullApartFromEmptyOnes) {
+    const std::string text =
+        R"({"RaceName":null,"Wardrobe":["a",null,""],"Colors":[{"name":null,"count":1,"channels":[]},)"
+        R"({"name":"","count":2,"channels":[]}],"Dna":[{"Name":null,"val":0},{"Name":"","val":5}]})";
+    AvatarDefinition record = definitionFromJson(text);
+    EXPECT_EQ(record.Wardrobe, (std::vector<NullableString>{"a", std::nullopt, ""}));
+    EXPECT_EQ(record.Colors, (std::vector<SharedColorDef>{SharedColorDef(std::nullopt, 1), SharedColorDef("", 2)}));
+    EXPECT_EQ(record.Dna, (std::vector<DnaDef>{{std::nullopt, 0}, {"", 5}}));
+    EXPECT_EQ(definitionToJson(record), text);
 }
 
 TEST(DefinitionJson, KeepsNonAsciiAndTopBitValues) {

@@ -40,5 +40,40 @@ TEST_F(HostileDefinitionLoad, AColourCountBeyondAnyColourIsSkippedWithoutAllocat
     }
 }
 
+// A recipe text of n channels for the colour: every channel tinted, so every one is saved.
+std::string recipeTextWithChannels(const std::string& name, int n) {
+    std::string channels;
+    for (int i = 0; i < n; ++i)
+        channels += std::string(i ? "," : "") + R"({"mask":[0.5,0.25,0.125,1],"additive":[0,0,0,0]})";
+    return R"({"race":"HumanFemale","colors":[{"name":")" + name + R"(","channels":[)" + channels + "]}]}";
+}
+
+TEST_F(HostileDefinitionLoad, RecipeTextsAndRecordsShareOneChannelLimit) {
+    AvatarComponent& avatar = addAvatar();
+    frame();
+    struct Case {
+        int channels;
+        bool kept;
+    };
+    for (Case c : {Case{OverlayColor::kMaxChannels, true}, Case{70, false}}) {
+        SCOPED_TRACE(c.channels);
+        RecordedLog::clear();
+        avatar.loadFromRecipeText(recipeTextWithChannels("Cloak", c.channels), {}, false);
+        frame();
+        EXPECT_EQ(avatar.getColor("Cloak") != nullptr, c.kept);
+        EXPECT_EQ(RecordedLog::contains(LogLevel::Warning, "Recipe text: colour Cloak has 70 channels, more than a colour can have"),
+                  !c.kept);
+        if (!c.kept) continue;
+        // What the recipe text let in, the avatar's record gives back in full.
+        AvatarDefinition record = getDefinition(avatar, false);
+        AvatarComponent& copy = addAvatar();
+        frame();
+        loadDefinition(copy, record);
+        ASSERT_NE(copy.getColor("Cloak"), nullptr);
+        EXPECT_EQ(copy.getColor("Cloak")->channelCount(), c.channels);
+        for (const LogLine& line : RecordedLog::lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+    }
+}
+
 }  // namespace
 }  // namespace kelo

@@ -121,6 +121,37 @@ public:
     }
 };
 
+TEST_F(KeloGlobalContextTest, AddedRecipesAreFiledByTheirOwnKind) {
+    auto cape = std::make_shared<WardrobeRecipe>();
+    cape->name = "RedCape";
+    cape->wardrobeSlot = "Back";
+    cape->compatibleRaces = {"HumanFemale"};
+    context->AddRecipe(cape);
+    auto outfit = std::make_shared<WardrobeCollection>();
+    outfit->name = "Ballgown";
+    outfit->compatibleRaces = {"HumanFemale"};
+    context->AddRecipe(outfit);
+
+    EXPECT_TRUE(context->HasRecipe("RedCape"));
+    EXPECT_TRUE(context->CheckRecipeAvailability("RedCape"));
+    EXPECT_EQ(context->GetRecipe("RedCape", false), cape);
+    EXPECT_EQ(context->GetRecipes("HumanFemale").at("Back"), (std::vector<std::shared_ptr<const TextRecipe>>{cape}));
+    EXPECT_TRUE(context->HasRecipe("Ballgown"));
+    EXPECT_FALSE(context->CheckRecipeAvailability("Ballgown"));
+    EXPECT_EQ(context->GetRecipe("Ballgown", false), outfit);
+    EXPECT_EQ(AssetIndex::instance().get<TextRecipe>("RedCape"), nullptr);
+}
+
+TEST_F(KeloGlobalContextTest, ASlotWithANullOverlayListIsRefused) {
+    EXPECT_THROW(context->InstantiateSlot("FemaleShirt", nullptr), MissingReferenceError);
+    EXPECT_THROW(context->InstantiateSlot(nameHash("FemaleShirt"), nullptr), MissingReferenceError);
+    auto slot = context->InstantiateSlot("FemaleShirt");
+    EXPECT_THROW(slot->setOverlayList(nullptr), MissingReferenceError);
+    ASSERT_NE(slot->overlays, nullptr);  // the slot keeps its list
+    slot->addOverlay(context->InstantiateOverlay("FemaleShirt01"));
+    EXPECT_EQ(slot->overlays->size(), 1u);
+}
+
 TEST_F(KeloGlobalContextTest, CallsItsOwnOperationsThroughOverrides) {
     auto& renaming = world.createObject("Renaming").addComponent<RenamingContext>();
     EXPECT_EQ(renaming.GetRace("Woman")->raceName, "HumanFemale");

@@ -24,6 +24,12 @@ inline std::string randomName(std::mt19937& rng) {
     return name;
 }
 
+// A name of randomName, or now and then none (null).
+inline NullableString randomEntryName(std::mt19937& rng) {
+    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) return std::nullopt;
+    return randomName(rng);
+}
+
 inline AvatarDefinition randomRecord(uint32_t seed) {
     std::mt19937 rng(seed);
     auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
@@ -34,12 +40,12 @@ inline AvatarDefinition randomRecord(uint32_t seed) {
     if (chance(85)) record.RaceName = chance(10) ? std::string() : randomName(rng);
     if (chance(80)) {
         record.Wardrobe.emplace();
-        for (int i = count(5); i > 0; --i) record.Wardrobe->push_back(randomName(rng));
+        for (int i = count(5); i > 0; --i) record.Wardrobe->push_back(randomEntryName(rng));
     }
     if (chance(80)) {
         record.Colors.emplace();
         for (int i = count(4); i > 0; --i) {
-            SharedColorDef color(randomName(rng), int32_t(count(6)) - (chance(5) ? 10 : 0));
+            SharedColorDef color(randomEntryName(rng), int32_t(count(6)) - (chance(5) ? 10 : 0));
             for (int c = count(3); c > 0; --c) color.channels.emplace_back(int32_t(count(5)), u32(), u32());
             record.Colors->push_back(std::move(color));
         }
@@ -48,7 +54,7 @@ inline AvatarDefinition randomRecord(uint32_t seed) {
         record.Dna.emplace();
         for (int i = count(6); i > 0; --i) {
             int32_t val = chance(20) ? int32_t(rng()) : int32_t(count(65535)) - 32768;  // negative ones included
-            record.Dna->emplace_back(randomName(rng), val);
+            record.Dna->emplace_back(randomEntryName(rng), val);
         }
     }
     return record;
@@ -56,26 +62,31 @@ inline AvatarDefinition randomRecord(uint32_t seed) {
 
 // What the compressed-text reader gives back for a record of randomRecord: an absent race as the
 // empty name, absent colours as an empty array, colours without channels dropped, empty DNA absent.
+// The text writes a null name as an empty one, which the reader skips with its entry.
 inline AvatarDefinition compressedTextImage(AvatarDefinition record) {
     if (!record.RaceName) record.RaceName = std::string();
+    if (record.Wardrobe) std::erase(*record.Wardrobe, std::nullopt);
     std::vector<SharedColorDef> colors;
     for (SharedColorDef& color : record.Colors.value_or(std::vector<SharedColorDef>())) {
-        if (!color.channels.empty()) colors.push_back(std::move(color));
+        if (!color.channels.empty() && color.name) colors.push_back(std::move(color));
     }
     record.Colors = std::move(colors);
+    // An empty DNA section is no section; one whose entries are all skipped is an empty list.
     if (record.Dna && record.Dna->empty()) record.Dna.reset();
+    if (record.Dna) std::erase_if(*record.Dna, [](const DnaDef& dna) { return !dna.Name; });
     return record;
 }
 
 // The record with every non-ASCII character of its names replaced by '?'.
 inline AvatarDefinition asciiImage(AvatarDefinition record) {
-    auto ascii = [](std::string& s) {
-        std::vector<uint8_t> bytes = toAsciiBytes(s);
-        s.assign(bytes.begin(), bytes.end());
+    auto ascii = [](NullableString& s) {
+        if (!s) return;
+        std::vector<uint8_t> bytes = toAsciiBytes(*s);
+        s->assign(bytes.begin(), bytes.end());
     };
-    if (record.RaceName) ascii(*record.RaceName);
+    ascii(record.RaceName);
     if (record.Wardrobe) {
-        for (std::string& name : *record.Wardrobe) ascii(name);
+        for (NullableString& name : *record.Wardrobe) ascii(name);
     }
     if (record.Colors) {
         for (SharedColorDef& color : *record.Colors) ascii(color.name);

@@ -136,7 +136,7 @@ TEST_F(SaveAndLoad, SavingAgainOverwritesEveryText) {
 TEST_F(SaveAndLoad, ADefinitionAppliesRaceColoursWardrobeAndQueuedDna) {
     AvatarDefinition record;
     record.RaceName = "HumanMale";
-    record.Wardrobe = std::vector<std::string>{"MaleShirt01", "NoSuchShirt"};
+    record.Wardrobe = std::vector<NullableString>{"MaleShirt01", "NoSuchShirt"};
     SharedColorDef hair("Hair", 3);
     hair.SetChannels({ColorDef(0, 0xFF402010u, 0), ColorDef(2, 0xFF000000u, 0x80101010u), ColorDef(5, 0xFFFFFFFFu, 0)});
     record.Colors = std::vector<SharedColorDef>{hair};
@@ -158,7 +158,7 @@ TEST_F(SaveAndLoad, ADefinitionAppliesRaceColoursWardrobeAndQueuedDna) {
 
     AvatarDefinition unknownRace;
     unknownRace.RaceName = "Dwarf";
-    unknownRace.Wardrobe = std::vector<std::string>{};
+    unknownRace.Wardrobe = std::vector<NullableString>{};
     EXPECT_THROW(loadDefinition(*avatar, unknownRace), ResourceNotFoundError);
     EXPECT_EQ(avatar->recipeInSlot("Chest"), "MaleShirt01");  // nothing changed
 }

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
+#include "platform/screen.h"
 #include "platform/world.h"
+#include "tests/avatar/allocation_watch.h"
 #include "tests/support/expect_math.h"
 
 namespace kelo {
@@ -257,6 +261,52 @@ public:
 protected:
     void onCollisionBegin(SceneObject& other) override { met.push_back(other.name()); }
 };
+
+// Counts trigger events and drags without keeping anything.
+class EventCounter final : public Component {
+    KELO_COMPONENT(EventCounter)
+public:
+    int triggers = 0, drags = 0;
+
+protected:
+    void onTriggerEnter(SceneObject&) override { ++triggers; }
+    void onTriggerExit(SceneObject&) override { ++triggers; }
+    void onColliderDrag() override { ++drags; }
+};
+
+TEST_F(PhysicsTest, TriggerAndDragFramesAllocateNothingOnceWarm) {
+    // Visitors walk in and out of trigger boxes while the mouse drags over a sphere.
+    SceneObject& eye = world.createObject("Eye");
+    eye.setTag("MainCamera");
+    eye.addComponent<Camera>();
+    auto& dragged = sphereAt({0, 0, 10}, 1).addComponent<EventCounter>();
+    std::vector<SceneObject*> visitors;
+    std::vector<EventCounter*> volumes;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& volume = boxAt({20, 0, float(i) * 3}, {2, 2, 2});
+        volume.getComponent<BoxCollider>()->isTrigger = true;
+        volumes.push_back(&volume.addComponent<EventCounter>());
+        visitors.push_back(&sphereAt({25, 0, float(i) * 3}, 0.5f));
+    }
+    ScriptedInput input(world);
+    input.setMousePosition({float(screen().width) / 2, float(screen().height) / 2});
+    input.setMouseButton(0, true);
+    auto walk = [&](int frame) {
+        for (size_t i = 0; i < visitors.size(); ++i)
+            visitors[i]->transform().setPosition({frame % 2 ? 20.0f : 25.0f, 0, float(i) * 3});
+        world.step(0.02f);
+    };
+    for (int frame = 0; frame < 4; ++frame) walk(frame);
+    size_t total = 0;
+    {
+        ::kelo::testing::AllocationWatch watch;
+        for (int frame = 0; frame < 20; ++frame) walk(frame);
+        total = watch.total();
+    }
+    EXPECT_EQ(total, 0u);
+    EXPECT_EQ(dragged.drags, 23);  // every frame after the press
+    for (const EventCounter* volume : volumes) EXPECT_EQ(volume->triggers, 23);  // in or out at every frame but the first
+}
 
 TEST_F(PhysicsTest, CollisionsReachBothObjectsButNotTriggersOrDisabledComponents) {
     SceneObject& ball = sphereAt({0, 0, 0}, 1);
