@@ -27,7 +27,7 @@ void LODDisplay::onStart() {
     label.transform().setParent(&self);
     label.transform().setLocalPosition({0, 2, 0});
     label.transform().setLocalRotation(Quaternion::euler(0, 180, 0));
-    _lodDisplay = label.getComponent<Text3D>();
+    _lodDisplay = label.getComponentInChildren<Text3D>(true);
 }
 
 void LODDisplay::onUpdate() {

@@ -34,11 +34,30 @@ protected:
     SceneObject* panel = nullptr;
 };
 
-TEST_F(SlotHandlerTest, PanelShowsLabelRemoveAndOneButtonPerRecipeOfTheSlot) {
+TEST_F(SlotHandlerTest, PanelOfEachBuiltInRaceShowsLabelRemoveAndItsRecipes) {
+    struct PanelCase {
+        const char* race;
+        const char* slot;
+        Texts shown;
+    };
+    const PanelCase cases[] = {
+        {"HumanFemale", "Hair", {"Hair", "Remove", "(L)Long hair", "(L)Short hair"}},
+        {"HumanMale", "Chest", {"Chest", "Remove", "(L)Shirt", "(L)Hoodie"}},
+        {"HumanFemale", "WardrobeCollection", {"WardrobeCollection", "(L)Casual outfit"}},  // no "Remove"
+        {"HumanMale", "WardrobeCollection", {"WardrobeCollection", "(L)Work outfit"}},
+        {"HumanMaleDCS", "Feet", {"Feet", "Remove", "(L)Boots"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.race) + " " + c.slot);
+        AvatarComponent& avatar = builtAvatar(c.race);
+        slotButton(avatar, c.slot).OnClick();
+        EXPECT_EQ(texts(*panel), c.shown);
+    }
+}
+
+TEST_F(SlotHandlerTest, RemoveEmptiesTheSlotInBlackAndRecipeButtonsCarryTheirRecipe) {
     AvatarComponent& avatar = builtAvatar();
     slotButton(avatar, "Hair").OnClick();
-    EXPECT_EQ(texts(*panel), (Texts{"Hair", "Remove", "(L)Long hair", "(L)Short hair"}));
-
     const auto buttons = standing(*panel);
     const WardrobeButton& remove = *buttons[1]->getComponent<WardrobeButton>();
     EXPECT_EQ(remove.recipe(), nullptr);
@@ -48,12 +67,6 @@ TEST_F(SlotHandlerTest, PanelShowsLabelRemoveAndOneButtonPerRecipeOfTheSlot) {
     EXPECT_EQ(longHair.recipe()->name, "FemaleLongHair01");
     EXPECT_EQ(longHair.avatar(), &avatar);
     EXPECT_EQ(buttons[2]->getComponentInChildren<Text>()->color(), longHair.loadedColor);
-}
-
-TEST_F(SlotHandlerTest, WardrobeCollectionHasNoRemoveButton) {
-    AvatarComponent& avatar = builtAvatar();
-    slotButton(avatar, "WardrobeCollection").OnClick();
-    EXPECT_EQ(texts(*panel), (Texts{"WardrobeCollection", "(L)Casual outfit"}));
 }
 
 TEST_F(SlotHandlerTest, ButtonsNameRecipesByDisplayValueOrObjectNameCutToTwentyCharacters) {
