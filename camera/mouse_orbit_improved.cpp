@@ -43,6 +43,11 @@ void MouseOrbitImproved::onStart() {
     }
 }
 
+void MouseOrbitImproved::onEnabled() {
+    // Disabling ends a component's routines, which would leave the camera switching for good.
+    if (switchingTarget && !hasRoutines() && switchDestination_) startRoutine(switchTo(switchDestination_));
+}
+
 void MouseOrbitImproved::onAfterAnimation() {
     if (switchingTarget) return;
     if (!target) {
@@ -68,6 +73,7 @@ void MouseOrbitImproved::SwitchTarget(Ref<Transform> _dstTarget) {
         return;
     }
     switchingTarget = true;
+    switchDestination_ = _dstTarget;
     startRoutine(switchTo(std::move(_dstTarget)));
 }
 

@@ -94,7 +94,11 @@ public:
     static float ClampAngle(float angle, float min, float max);
 
 protected:
+    // Captures the starting yaw, pitch and distance, and stops physics turning the camera.
     void onStart() override;
+    // A switch that disabling the camera cut short goes on from where the camera stands.
+    void onEnabled() override;
+    // Orbits the target, unless a switch is under way.
     void onAfterAnimation() override;
 
 private:
@@ -102,11 +106,13 @@ private:
     // else the object itself, plus Offset.
     Vector3 GetTarget(const Ref<Transform>& dstTarget);
     // Applies the frame's input and returns the orbit pose; without a destination it also
-    // places the camera. Returns false, changing nothing, when the pose would not be sound.
+    // places the camera. Returns false, leaving the camera, yaw, pitch and distance as they
+    // were, when the pose would not be sound.
     bool UpdatePos(const Ref<Transform>& dstTarget, TempTransform& pose);
     Routine switchTo(Ref<Transform> destination);
 
     CameraFaults faults_;
+    Ref<Transform> switchDestination_;  // where the switch under way goes
     int pinchFingers_[2] = {-1, -1};  // finger ids of the pinch under way, -1 when none
     bool pinchOverUI_ = false;        // that pinch began over the UI
 };

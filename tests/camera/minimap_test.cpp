@@ -174,6 +174,14 @@ TEST_F(Minimap, HoldsItsHeightOverTheTargetAndTurnsOnlyWhenAsked) {
     EXPECT_NEAR(euler.y, 70, 1e-3f);
     EXPECT_NEAR(euler.x, 60, 1e-3f);
     EXPECT_NEAR(euler.z, 0, 1e-3f);
+
+    // The target gone, the minimap stays where it was and says so once.
+    hero.sceneObject().destroy();
+    frame();
+    RecordedLog::clear();
+    frames(3);
+    expectNear(minimap.transform().position(), {6, 50, 3});
+    EXPECT_EQ(warnings(), 1u);
 }
 
 TEST_F(Minimap, TypesAndRecordsHoldTheirValues) {

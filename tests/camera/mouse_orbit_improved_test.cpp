@@ -436,6 +436,18 @@ TEST_F(OrbitSwitch, ADestinationDestroyedOnTheWayEndsTheSwitchWhereTheCameraIs) 
                              [](const LogLine& l) { return l.level == LogLevel::Error; }));
 }
 
+TEST_F(OrbitSwitch, ASwitchCutShortByDisablingGoesOnWhenEnabledAgain) {
+    Transform& second = marker({10, 1, 0}, "Second");
+    orbit->SwitchTarget(second);
+    frames(3);
+    orbit->setEnabled(false);
+    frames(3);
+    orbit->setEnabled(true);
+    frames(200);
+    EXPECT_FALSE(orbit->switchingTarget);
+    EXPECT_EQ(orbit->target.get(), &second);
+}
+
 TEST_F(OrbitSwitch, SwitchingToNothingStopsWhereTheCameraIs) {
     orbit->SwitchTarget(marker({10, 1, 0}, "Second"));
     frames(3);

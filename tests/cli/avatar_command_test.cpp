@@ -13,6 +13,7 @@
 #include "avatar/binary_definition.h"
 #include "avatar/definition_json.h"
 #include "avatar/example_definition.h"
+#include "tests/support/nrbf_streams.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo {
@@ -98,6 +99,29 @@ TEST_F(KeloCommand, WritesEachFormExactly) {
     EXPECT_EQ(run("avatar convert --from ascii --to text --sep '#'", lines).out, exampleDefinition().ToCompressedString("#"));
     EXPECT_EQ(run("avatar convert --from text --sep '#' --to json", exampleDefinition().ToCompressedString("#")).out,
               vector("worked-example.json"));
+}
+
+TEST_F(KeloCommand, ConvertsAnUntypedBinaryRecordWithNullNamesToJsonAndBack) {
+    AvatarDefinition record;
+    record.RaceName = "Orc";
+    record.Wardrobe = std::vector<NullableString>{"Cape", std::nullopt, ""};
+    SharedColorDef unnamed(std::nullopt, 2);
+    unnamed.SetChannels({{1, 0xFF402010u, 0}});
+    record.Colors = std::vector<SharedColorDef>{unnamed};
+    record.Dna = std::vector<DnaDef>{{std::nullopt, 2056}, {"height", -5000}};
+    const std::vector<uint8_t> untyped = untypedRecordStream(record);
+    const std::string json =
+        R"({"RaceName":"Orc","Wardrobe":["Cape",null,""],"Colors":[{"name":null,"count":2,"channels":)"
+        R"([{"chan":1,"mCol":4282392592,"aCol":0}]}],"Dna":[{"Name":null,"val":2056},{"Name":"height","val":-5000}]})"
+        "\n";
+
+    Outcome toJson = run("avatar convert --from binary --to json", std::string(untyped.begin(), untyped.end()));
+    ASSERT_EQ(toJson.status, 0) << toJson.err;
+    EXPECT_EQ(toJson.out, json);
+    Outcome toBinary = run("avatar convert --from json --to binary", toJson.out);
+    ASSERT_EQ(toBinary.status, 0) << toBinary.err;
+    Outcome again = run("avatar convert --from binary --to json", toBinary.out);
+    EXPECT_EQ(again.out, json);
 }
 
 TEST_F(KeloCommand, FilesInAndOut) {
