@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <map>
+#include <new>
 #include <ostream>
 
 #include "avatar/record_format_error.h"
@@ -69,6 +70,10 @@ int parseAndRun(CLI::App& app, int argc, const char* const* argv, Io io) {
         return kExitInvalidInput;
     } catch (const RecordFormatError& e) {
         io.err << "kelo: " << oneLine(e.what()) << "\n";
+        return kExitInvalidInput;
+    } catch (const std::bad_alloc&) {
+        // Readers keep their memory in proportion to their input; this is the last line of defence.
+        io.err << "kelo: out of memory\n";
         return kExitInvalidInput;
     }
 }

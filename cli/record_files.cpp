@@ -93,7 +93,7 @@ std::string followSymlinks(const std::string& path) {
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
         std::vector<char> target(PATH_MAX + 1);
         ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
-        if (length < 0) break;
+        if (length < 0) throw UsageError("cannot write output file \"" + path + "\": " + systemError());
         fs::path next(std::string(target.data(), size_t(length)));
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
@@ -247,7 +247,9 @@ void writeOutput(const std::optional<std::string>& path, std::string_view bytes,
     }
     const std::string target = followSymlinks(*path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISSOCK(info.st_mode)) throw UsageError("cannot write output file \"" + *path + "\": it is a socket");
+    if (exists && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
         writeDirectly(target, bytes, *path);
     } else {
         ReplacingFile file(target, *path);

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +110,21 @@ TEST_F(KeloOddFiles, ACharacterDeviceIsWrittenNotReplaced) {
     EXPECT_EQ(run("KELO avatar convert --from json --to text -i record.json -o null"), 0) << err;
     EXPECT_TRUE(fs::is_character_file(dir / "null"));
     EXPECT_EQ(names(), (std::vector<std::string>{"null", "record.json"}));
+}
+
+TEST_F(KeloOddFiles, ASocketIsRefusedAndLeftInPlace) {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = (dir / "socket").string();
+    if (name.size() >= sizeof address.sun_path) GTEST_SKIP() << "the scratch path is too long for a socket";
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(run("KELO avatar convert --from json --to text -i record.json -o socket"), 2);
+    EXPECT_EQ(err, "kelo: cannot write output file \"socket\": it is a socket\n");
+    EXPECT_TRUE(fs::is_socket(dir / "socket"));
+    ::close(listener);
 }
 
 TEST_F(KeloOddFiles, ASymlinkIsWrittenThroughToItsTarget) {
