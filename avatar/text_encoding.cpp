@@ -1,5 +1,7 @@
 #include "avatar/text_encoding.h"
 
+#include <array>
+
 namespace kelo {
 
 namespace {
@@ -83,6 +85,63 @@ std::string_view dropCharacters(std::string_view utf8, size_t count) {
     size_t i = 0;
     for (; count > 0 && i < utf8.size(); --count) i += decodeOne(utf8.substr(i)).length;
     return utf8.substr(i);
+}
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of each base64 digit, or -1.
+constexpr std::array<int8_t, 256> kBase64Values = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i) values[uint8_t(kBase64Alphabet[i])] = int8_t(i);
+    return values;
+}();
+
+}  // namespace
+
+std::string base64Encode(std::span<const uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out += kBase64Alphabet[n >> 18 & 63];
+        out += kBase64Alphabet[n >> 12 & 63];
+        out += kBase64Alphabet[n >> 6 & 63];
+        out += kBase64Alphabet[n & 63];
+    }
+    if (const size_t rest = bytes.size() - i; rest > 0) {
+        uint32_t n = uint32_t(bytes[i]) << 16;
+        if (rest == 2) n |= uint32_t(bytes[i + 1]) << 8;
+        out += kBase64Alphabet[n >> 18 & 63];
+        out += kBase64Alphabet[n >> 12 & 63];
+        out += rest == 2 ? kBase64Alphabet[n >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+size_t base64Decode(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    bytes.reserve(text.size() / 4 * 3);
+    for (size_t group = 0; group < text.size(); group += 4) {
+        if (text.size() - group < 4) return text.size();
+        const bool last = group + 4 == text.size();
+        // Padding only at the end of the last group: "xx==" or "xxx=".
+        const int padding = last && text[group + 3] == '=' ? (text[group + 2] == '=' ? 2 : 1) : 0;
+        uint32_t n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int8_t value = k < 4 - padding ? kBase64Values[uint8_t(text[group + k])] : 0;
+            if (value < 0) return group + k;
+            n = n << 6 | uint32_t(value);
+        }
+        bytes += char(n >> 16);
+        if (padding < 2) bytes += char(n >> 8 & 0xFF);
+        if (padding < 1) bytes += char(n & 0xFF);
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace kelo

@@ -27,4 +27,12 @@ std::string_view trimWhiteSpace(std::string_view utf8);
 // The text without its first `count` characters (fewer if it is shorter).
 std::string_view dropCharacters(std::string_view utf8, size_t count);
 
+// The bytes as standard base64 (RFC 4648 alphabet, padded with '=').
+std::string base64Encode(std::span<const uint8_t> bytes);
+
+// Reads standard padded base64 into `bytes` (replacing what it held). Returns the offset of the
+// first character that is not valid there (text.size() when the text ends short of a full
+// group), or std::string_view::npos when all of it was read.
+size_t base64Decode(std::string_view text, std::string& bytes);
+
 }  // namespace kelo

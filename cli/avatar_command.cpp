@@ -16,14 +16,14 @@
 #include "avatar/definition_json.h"
 #include "avatar/example_definition.h"
 #include "avatar/text_encoding.h"
+#include "cli/batch_convert.h"
 #include "cli/command_line.h"
 #include "cli/record_files.h"
+#include "cli/record_forms.h"
 
 namespace kelo::cli {
 
 namespace {
-
-const std::vector<std::string> kForms = {"text", "ascii", "json", "binary"};
 
 struct ConvertOptions {
     std::string from;
@@ -31,6 +31,7 @@ struct ConvertOptions {
     std::string sep = "|";
     std::optional<std::string> input;
     std::optional<std::string> output;
+    bool batch = false;
 };
 
 struct ShowOptions {
@@ -39,40 +40,6 @@ struct ShowOptions {
     std::optional<std::string> input;
     bool example = false;
 };
-
-char separator(const std::string& sep) {
-    if (sep.size() != 1) throw UsageError("--sep must be a single one-byte character, not \"" + sep + "\"");
-    if (!isFreeSeparator(sep[0]))
-        throw UsageError("--sep \"" + sep + "\" cannot separate sections: compressed text itself uses that character");
-    return sep[0];
-}
-
-std::span<const uint8_t> asBytes(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// The readers take as much as the run reads (--max-input).
-AvatarDefinition decode(const std::string& form, std::string_view bytes, char sep, size_t maxInput) {
-    if (form == "text") return AvatarDefinition::FromCompressedString(bytes, sep, maxInput);
-    if (form == "ascii") return AvatarDefinition::FromASCIIString(asBytes(bytes), maxInput);
-    if (form == "json") return definitionFromJson(bytes, maxInput);
-    BinarySerializer serializer;
-    serializer.maxInputBytes = maxInput;
-    return serializer.deserialize(asBytes(bytes));
-}
-
-// Refuses a text form whose names hold its separator: it would not read back.
-std::string encode(const std::string& form, const AvatarDefinition& record, char sep) {
-    if (form == "text" || form == "ascii") requireNamesFreeOf(record, form == "text" ? sep : '\n');
-    if (form == "text") return record.ToCompressedString(std::string(1, sep));
-    if (form == "ascii") {
-        std::vector<uint8_t> bytes = record.ToASCIIString();
-        return std::string(bytes.begin(), bytes.end());
-    }
-    if (form == "json") return definitionToJson(record) + "\n";
-    std::vector<uint8_t> bytes = BinarySerializer().serialize(record);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // The form of a record's bytes: the binary header, a JSON object, or compressed text, whose
 // separator is the character after "AA*" (a line feed makes it the ASCII form).
@@ -192,28 +159,44 @@ void addAvatarCommands(CLI::App& app, Io& io) {
                    "the other forms are written exactly, binary as raw bytes)");
     convert->add_option("--from", convertOptions->from, "Form of the input: text, ascii, json or binary")
         ->required()
-        ->check(CLI::IsMember(kForms));
+        ->check(CLI::IsMember(kRecordForms));
     convert->add_option("--to", convertOptions->to, "Form of the output: text, ascii, json or binary")
         ->required()
-        ->check(CLI::IsMember(kForms));
+        ->check(CLI::IsMember(kRecordForms));
     convert->add_option("--sep", convertOptions->sep, "Section separator of the text form (one character)")
         ->capture_default_str();
     convert->add_option("-i,--input", convertOptions->input, "Input file (default: standard input)");
     convert->add_option("-o,--output", convertOptions->output,
                         "Output file, replaced only when complete (default: standard output)");
+    convert->add_flag("--batch", convertOptions->batch,
+                      "One record per line in and one result per line out, in order (json, text, or binary as "
+                      "base64); a record that fails gives {\"error\": \"...\"} on its line and the batch goes on; "
+                      "exit status 1 when any failed. --max-input limits each line");
     convert->callback([convertOptions, &io] {
         const ConvertOptions& o = *convertOptions;
         char sep = separator(o.sep);
+        if (o.batch) {
+            BatchConverter converter(o.from, o.to, sep, io.maxInput);
+            InputStream in(o.input, io);
+            OutputSink out(o.output, io);
+            const BatchSummary summary = convertBatch(converter, in, out);
+            if (summary.failed > 0)
+                throw InvalidInputError(std::to_string(summary.failed) + " of " + std::to_string(summary.records) +
+                                        " records failed, the first on line " + std::to_string(summary.firstFailedLine));
+            return;
+        }
         std::string input = readInput(o.input, io);
-        AvatarDefinition record = decode(o.from, input, sep, io.maxInput);
-        writeOutput(o.output, encode(o.to, record, sep), io);
+        AvatarDefinition record = decodeRecord(o.from, input, sep, io.maxInput);
+        std::string output = encodeRecord(o.to, record, sep);
+        if (o.to == "json") output += '\n';
+        writeOutput(o.output, output, io);
     });
 
     auto showOptions = std::make_shared<ShowOptions>();
     CLI::App* show = avatar->add_subcommand("show", "Print an avatar record as a table, with the sizes of its stored forms");
     CLI::Option* from = show->add_option("--from", showOptions->from,
                                          "Form of the input: text, ascii, json or binary (default: recognised)")
-                            ->check(CLI::IsMember(kForms));
+                            ->check(CLI::IsMember(kRecordForms));
     CLI::Option* sep = show->add_option("--sep", showOptions->sep, "Section separator of the text form (one character)")
                            ->capture_default_str();
     CLI::Option* input = show->add_option("-i,--input", showOptions->input, "Input file (default: standard input)");
@@ -230,7 +213,7 @@ void addAvatarCommands(CLI::App& app, Io& io) {
             char separatorChar = separator(o.sep);
             std::string bytes = readInput(o.input, io);
             std::string form = o.from ? *o.from : detectForm(bytes, separatorChar);
-            record = decode(form, bytes, separatorChar, io.maxInput);
+            record = decodeRecord(form, bytes, separatorChar, io.maxInput);
         }
         printRecord(io.out, record);
         io.out << "\n";

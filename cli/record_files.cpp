@@ -38,25 +38,39 @@ void append(std::string& bytes, const char* chunk, size_t size, const std::strin
     bytes.append(chunk, size);
 }
 
-std::string readDescriptor(int fd, const std::string& what, size_t maxInput) {
+// The status of an input's descriptor; a folder is refused.
+struct stat inspectInput(int fd, const std::string& what) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw UsageError("cannot read " + what + ": " + systemError());
     if (S_ISDIR(info.st_mode)) throw UsageError(what + " is a folder, not a file");
+    return info;
+}
+
+int openInput(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot open input file \"" + path + "\": " + systemError());
+    return fd;
+}
+
+// Reads what the descriptor has, up to size bytes, retrying after interruptions.
+size_t readSome(int fd, char* buffer, size_t size, const std::string& what) {
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return size_t(got);
+        if (errno != EINTR) throw UsageError("cannot read " + what + ": " + systemError());
+    }
+}
+
+std::string readDescriptor(int fd, const std::string& what, size_t maxInput) {
+    const struct stat info = inspectInput(fd, what);
     std::string bytes;
     if (S_ISREG(info.st_mode)) {
         if (uint64_t(info.st_size) > maxInput) throw tooLarge(what, maxInput);
         bytes.reserve(size_t(info.st_size));
     }
     std::vector<char> chunk(64 * 1024);
-    for (;;) {
-        ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw UsageError("cannot read " + what + ": " + systemError());
-        }
-        if (got == 0) return bytes;
-        append(bytes, chunk.data(), size_t(got), what, maxInput);
-    }
+    while (size_t got = readSome(fd, chunk.data(), chunk.size(), what)) append(bytes, chunk.data(), got, what, maxInput);
+    return bytes;
 }
 
 std::string readStream(std::istream& in, size_t maxInput) {
@@ -212,49 +226,96 @@ void ReplacingFile::commit() {
     }
 }
 
-namespace {
-
-// Devices and FIFOs are written as they are: replacing one would put a plain file in its place.
-void writeDirectly(const std::string& target, std::string_view bytes, const std::string& shown) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw UsageError("cannot write output file \"" + shown + "\": " + systemError());
-    bool written = writeAll(fd, bytes);
-    std::string failure = written ? std::string() : systemError();
-    if (::close(fd) != 0 && written) {
-        written = false;
-        failure = systemError();
-    }
-    if (!written) throw UsageError("cannot write output file \"" + shown + "\": " + failure);
-}
-
-}  // namespace
-
 std::string readInput(const std::optional<std::string>& path, const Io& io) {
     if (!path) {
         if (io.inDescriptor >= 0) return readDescriptor(io.inDescriptor, "standard input", io.maxInput);
         return readStream(io.in, io.maxInput);
     }
-    OpenFile file{::open(path->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) throw UsageError("cannot open input file \"" + *path + "\": " + systemError());
+    OpenFile file{openInput(*path)};
     return readDescriptor(file.fd, "input file \"" + *path + "\"", io.maxInput);
 }
 
 void writeOutput(const std::optional<std::string>& path, std::string_view bytes, const Io& io) {
+    OutputSink sink(path, io);
+    sink.write(bytes);
+    sink.finish();
+}
+
+InputStream::InputStream(const std::optional<std::string>& path, const Io& io) {
     if (!path) {
-        io.out.write(bytes.data(), std::streamsize(bytes.size()));
-        io.out.flush();
+        what_ = "standard input";
+        if (io.inDescriptor < 0) {
+            stream_ = &io.in;
+            return;
+        }
+        fd_ = io.inDescriptor;
+    } else {
+        what_ = "input file \"" + *path + "\"";
+        fd_ = openInput(*path);
+        ownsFd_ = true;
+    }
+    try {
+        inspectInput(fd_, what_);
+    } catch (...) {
+        if (ownsFd_) ::close(fd_);
+        throw;
+    }
+}
+
+InputStream::~InputStream() {
+    if (ownsFd_) ::close(fd_);
+}
+
+size_t InputStream::read(char* buffer, size_t size) {
+    if (fd_ >= 0) return readSome(fd_, buffer, size, what_);
+    stream_->read(buffer, std::streamsize(size));
+    if (stream_->bad()) throw UsageError("cannot read " + what_);
+    return size_t(stream_->gcount());
+}
+
+// Devices and FIFOs are written as they are: replacing one would put a plain file in its place.
+OutputSink::OutputSink(const std::optional<std::string>& path, const Io& io) {
+    if (!path) {
+        stream_ = &io.out;
         return;
     }
+    shown_ = *path;
     const std::string target = followSymlinks(*path);
     struct stat info {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && S_ISSOCK(info.st_mode)) throw UsageError("cannot write output file \"" + *path + "\": it is a socket");
+    if (exists && S_ISSOCK(info.st_mode)) throw UsageError("cannot write output file \"" + shown_ + "\": it is a socket");
     if (exists && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode))) {
-        writeDirectly(target, bytes, *path);
+        fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) throw UsageError("cannot write output file \"" + shown_ + "\": " + systemError());
     } else {
-        ReplacingFile file(target, *path);
-        file.write(bytes);
-        file.commit();
+        file_ = std::make_unique<ReplacingFile>(target, *path);
+    }
+}
+
+OutputSink::~OutputSink() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputSink::write(std::string_view bytes) {
+    if (stream_) {
+        stream_->write(bytes.data(), std::streamsize(bytes.size()));
+        stream_->flush();
+    } else if (file_) {
+        file_->write(bytes);
+    } else if (!writeAll(fd_, bytes)) {
+        throw UsageError("cannot write output file \"" + shown_ + "\": " + systemError());
+    }
+}
+
+void OutputSink::finish() {
+    if (stream_) {
+        stream_->flush();
+    } else if (file_) {
+        file_->commit();
+    } else {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw UsageError("cannot write output file \"" + shown_ + "\": " + systemError());
     }
 }
 

@@ -8,6 +8,7 @@
 //   the symlink's target; a device or FIFO is written directly, never replaced. SIGINT, SIGTERM
 //   or SIGHUP during the write remove the temporary file before the run ends.
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,45 @@ private:
     int fd_ = -1;
     struct SignalCleanup;
     std::unique_ptr<SignalCleanup> cleanup_;
+};
+
+// Input read piece by piece, as a batch of records is: the same sources and checks as readInput,
+// without a limit on the whole (the reader limits what it holds).
+class InputStream {
+public:
+    InputStream(const std::optional<std::string>& path, const Io& io);
+    ~InputStream();
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+
+    // Reads up to `size` bytes; 0 at the end. Throws UsageError when the input cannot be read.
+    size_t read(char* buffer, size_t size);
+
+private:
+    std::istream* stream_ = nullptr;  // when there is no descriptor
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    std::string what_;
+};
+
+// Output written piece by piece: standard output as it comes, a device or FIFO directly, or a
+// regular file through a ReplacingFile that takes the file's name at finish(); an output not
+// finished leaves an existing file as it was.
+class OutputSink {
+public:
+    OutputSink(const std::optional<std::string>& path, const Io& io);
+    ~OutputSink();
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+
+    void write(std::string_view bytes);
+    void finish();
+
+private:
+    std::ostream* stream_ = nullptr;
+    int fd_ = -1;  // a device or FIFO
+    std::unique_ptr<ReplacingFile> file_;
+    std::string shown_;
 };
 
 }  // namespace kelo::cli
