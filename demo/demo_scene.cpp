@@ -21,6 +21,7 @@
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo::demo {
 
@@ -109,8 +110,7 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     if (!(settings.fps >= DemoSettings::kMinFps && settings.fps <= DemoSettings::kMaxFps))
         throw std::invalid_argument("fps must be " + std::to_string(int(DemoSettings::kMinFps)) + " to " +
                                     std::to_string(int(DemoSettings::kMaxFps)));
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
 
     Scene& s = *scene_;
     World& world = s.world;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tests/avatar/allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo::demo {
 namespace {
