@@ -6,25 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
-#include "bodyshape/humanoid_dna_converter.h"
 #include "crowd/crowd_set_json.h"
 #include "crowd/kelo_timeline_tracks.h"
 #include "platform/avatar/crowd.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {
 
 void allocationsPer(benchmark::State& state, uint64_t before, const char* counter) {
-    state.counters[counter] = benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters[counter] = benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // One set's slots and overlays for one member, without building the avatar.
 void BM_CrowdDress(benchmark::State& state) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     auto& data = world.createObject("Member").addComponent<AvatarData>();
     data.overrideRecipe = std::make_shared<AvatarRecipe>();
@@ -32,7 +30,7 @@ void BM_CrowdDress(benchmark::State& state) {
     PackageLibraries libraries;
     Pcg32 random(1);
     const CrowdKeywords keywords = {"Hoodie"};
-    const uint64_t before = bench::allocationCount();
+    const uint64_t before = testing::allocationCount();
     for (auto _ : state)
         KeloCrowdRandomSet::Apply(data, *sets[1], Color::white(), Color::black(), Color::clear(), keywords, libraries,
                                   libraries, random);
@@ -42,15 +40,14 @@ BENCHMARK(BM_CrowdDress);
 
 // A whole member: set, colours, keywords, dressing, DNA and the avatar's build.
 void BM_CrowdMember(benchmark::State& state) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     auto& generator = world.createObject("Crowd").addComponent<CrowdGenerator>();
     for (const auto& set : builtInCrowdSets()) generator.randomSets.push_back(set);
     generator.keywords = {"Bald", "Hoodie"};
     AvatarComponent& avatar = world.createObject("Member").addComponent<AvatarComponent>();
     generator.generate(avatar);
-    const uint64_t before = bench::allocationCount();
+    const uint64_t before = testing::allocationCount();
     for (auto _ : state) generator.generate(avatar);
     allocationsPer(state, before, "allocs/member");
 }
@@ -59,8 +56,7 @@ BENCHMARK(BM_CrowdMember);
 // A frame of a timeline per avatar: eased, overlapping colour clips (pushing every 0.2 s) and
 // DNA clips reshaping every frame. Steady frames allocate only on colour pushes.
 void BM_TimelineFrame(benchmark::State& state) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     auto timeline = std::make_shared<TimelineAsset>();
     auto color = std::make_shared<KeloColorTrack>();
@@ -82,7 +78,7 @@ void BM_TimelineFrame(benchmark::State& state) {
         director.play();
     }
     for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
-    const uint64_t before = bench::allocationCount();
+    const uint64_t before = testing::allocationCount();
     for (auto _ : state) world.step(1.0f / 60);
     allocationsPer(state, before, "allocs/frame");
 }

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "crowd/crowd_set_json.h"
-#include "fuzz/avatar_scene.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/avatar/crowd.h"
+#include "tests/support/avatar_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelo;
-    fuzz::AvatarScene scene;
+    testing::AvatarWorld scene;
+    AvatarComponent& avatar = scene.addAvatar();
+    scene.frame();
     CrowdSets sets;
     try {
         sets = readCrowdSets(std::string_view(reinterpret_cast<const char*>(data), size), "player.json");
@@ -23,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& generator = scene.world.createObject("Crowd").addComponent<CrowdGenerator>();
     for (const auto& set : sets) {
         generator.randomSets = {set};
-        generator.generate(*scene.avatar);
-        fuzz::require(scene.avatar->activeRaceName() == set->data.raceID, "the member is not of its set's race");
-        fuzz::require(scene.avatar->data()->activeRecipe()->slots.size() == set->data.slotElements.size(),
+        generator.generate(avatar);
+        fuzz::require(avatar.activeRaceName() == set->data.raceID, "the member is not of its set's race");
+        fuzz::require(avatar.data()->activeRecipe()->slots.size() == set->data.slotElements.size(),
                       "the recipe has not one entry per slot element");
     }
     return 0;
