@@ -3,39 +3,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/frame_scenes.h"
 
 namespace kelo {
 namespace {
 
-struct BuiltAvatar {
-    World world;
-    AvatarComponent* avatar = nullptr;
-
-    explicit BuiltAvatar(const char* race) {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
-        avatar = &world.createObject("Avatar").addComponent<AvatarComponent>();
-        avatar->racePreset = race;
-        world.step(1.0f / 60);
-    }
-};
-
 void reportAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocs/op"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 using Converter = void (*)(AvatarData&, Skeleton&);
 
 void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
-    BuiltAvatar built(race);
-    AvatarData& data = *built.avatar->data();
-    uint64_t before = bench::allocationCount();
+    testing::DnaOnlyUpdate built(race);
+    AvatarData& data = *built.avatar.data();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) convert(data, *data.skeleton);
     reportAllocations(state, before);
 }
@@ -43,9 +30,9 @@ BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterB
 BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
-    BuiltAvatar built("HumanFemale");
-    uint64_t before = bench::allocationCount();
-    for (auto _ : state) built.avatar->forceUpdate(true, false, false);
+    testing::DnaOnlyUpdate update("HumanFemale");
+    uint64_t before = testing::allocationCount();
+    for (auto _ : state) update.step();
     reportAllocations(state, before);
 }
 BENCHMARK(BM_DnaOnlyUpdate);

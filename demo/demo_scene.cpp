@@ -30,6 +30,7 @@
 #include "platform/headless/scripted_input.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo::demo {
 
@@ -155,8 +156,7 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     if (!(settings.fps >= DemoSettings::kMinFps && settings.fps <= DemoSettings::kMaxFps))
         throw std::invalid_argument("fps must be " + std::to_string(int(DemoSettings::kMinFps)) + " to " +
                                     std::to_string(int(DemoSettings::kMaxFps)));
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
 
     World& world = scene_->world;
     // The sway chains step with a constant sixtieth of a second.

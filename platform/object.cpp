@@ -51,11 +51,4 @@ Object* Object::resolve(Handle handle) {
     return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
-namespace detail {
-CloneFixups*& activeCloneFixups() {
-    static CloneFixups* active = nullptr;
-    return active;
-}
-}  // namespace detail
-
 }  // namespace kelo

@@ -5,7 +5,7 @@
 
 #include "crowd/kelo_timeline_tracks.h"
 #include "platform/engine_flags.h"
-#include "tests/avatar/allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/avatar_scene.h"
 #include "tests/support/expect_math.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/avatar/allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo::demo {
 namespace {
