@@ -19,8 +19,7 @@ asan: setup
 KELO := ./build/default/cli/kelo
 
 demo: build
-	$(KELO) avatar show --example
-	$(KELO) dna --race HumanFemale --set height=0.8 --set headSize=0.3
+	$(KELO) demo --out demo-output
 
 test: build asan
 	ctest --preset default -j $(JOBS)

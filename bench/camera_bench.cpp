@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "camera/locomotion.h"
 #include "camera/mouse_orbit_improved.h"
@@ -18,13 +17,14 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {
 
 void BM_CameraFrame(benchmark::State& state) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     world.createObject("EventSystem").addComponent<EventSystem>();
 
@@ -61,10 +61,10 @@ void BM_CameraFrame(benchmark::State& state) {
     for (const auto& [axis, value] : held) input.setAxis(axis, value);
     for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
 
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) world.step(1.0f / 60);
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(camera.transform().position());
 }
 BENCHMARK(BM_CameraFrame)->Arg(10)->Arg(100);

@@ -8,44 +8,36 @@
 
 #include <vector>
 
-#include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
 #include "bench/goals.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/avatar/dna.h"
 #include "platform/world.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/frame_scenes.h"
 
 namespace kelo {
 namespace {
 
-struct BuiltAvatar {
-    World world;
-    AvatarComponent* avatar = nullptr;
-
-    explicit BuiltAvatar(const char* race) {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
-        avatar = &world.createObject("Avatar").addComponent<AvatarComponent>();
-        avatar->racePreset = race;
-        world.step(1.0f / 60);
-        // Off neutral, so that every edit moves its bone away from rest.
-        HumanoidDna& dna = avatar->data()->humanoidDna();
+// A built avatar with its DNA off neutral, so that every edit moves its bone away from rest.
+struct BuiltAvatar : testing::DnaOnlyUpdate {
+    explicit BuiltAvatar(const char* race) : DnaOnlyUpdate(race) {
+        HumanoidDna& dna = avatar.data()->humanoidDna();
         for (int i = 0; i < HumanoidDna::kCount; ++i) dna.setValue(i, 0.3f + 0.01f * float(i % 7));
     }
 };
 
 void reportAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocs/op"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 using Converter = void (*)(AvatarData&, Skeleton&);
 
 void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
     BuiltAvatar built(race);
-    AvatarData& data = *built.avatar->data();
-    uint64_t before = bench::allocationCount();
+    AvatarData& data = *built.avatar.data();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) convert(data, *data.skeleton);
     reportAllocations(state, before);
 }
@@ -83,12 +75,12 @@ std::vector<KnownEdit> knownResults(AvatarData& data, Converter convert) {
 // The floor of a conversion: its 89 results written by direct index into the same bones.
 void BM_DirectBoneWrites(benchmark::State& state, const char* race, Converter convert) {
     BuiltAvatar built(race);
-    const std::vector<KnownEdit> edits = knownResults(*built.avatar->data(), convert);
+    const std::vector<KnownEdit> edits = knownResults(*built.avatar.data(), convert);
     if (edits.size() != 89) {
         state.SkipWithError("the conversion should leave 89 edits off rest");
         return;
     }
-    uint64_t before = bench::allocationCount();
+    uint64_t before = testing::allocationCount();
     for (auto _ : state) {
         for (const KnownEdit& edit : edits) {
             switch (edit.kind) {
@@ -105,9 +97,9 @@ BENCHMARK_CAPTURE(BM_DirectBoneWrites, Female, "HumanFemale", &HumanFemaleDNACon
 BENCHMARK_CAPTURE(BM_DirectBoneWrites, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
-    BuiltAvatar built("HumanFemale");
-    uint64_t before = bench::allocationCount();
-    for (auto _ : state) built.avatar->forceUpdate(true, false, false);
+    testing::DnaOnlyUpdate update("HumanFemale");
+    uint64_t before = testing::allocationCount();
+    for (auto _ : state) update.step();
     reportAllocations(state, before);
 }
 BENCHMARK(BM_DnaOnlyUpdate);

@@ -13,8 +13,8 @@
 
 #include "avatar/binary_definition.h"
 #include "avatar/nrbf_writer.h"
-#include "tests/support/nrbf_streams.h"
 #include "avatar/record_format_error.h"
+#include "tests/support/nrbf_streams.h"
 
 namespace kelo {
 namespace {

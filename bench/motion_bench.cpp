@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "assets/asset_loader.h"
-#include "bench/allocation_counter.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "motion/jiggle_regions.h"
 #include "motion/sway_bone.h"
 #include "platform/avatar/asset_index.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {
 
 // Arguments: avatars, and 1 for the fixed simulation rate.
 void BM_SecondaryMotionFrame(benchmark::State& state) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     auto hair = AssetIndex::instance().get<WardrobeRecipe>("FemaleLongHair01");
     std::vector<AvatarComponent*> crowd;
@@ -45,14 +45,14 @@ void BM_SecondaryMotionFrame(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) world.step(1.0f / 60, 1);
 
     int frame = 0;
-    const uint64_t before = bench::allocationCount();
+    const uint64_t before = testing::allocationCount();
     for (auto _ : state) {
         const float sway = std::sin(float(++frame) * 0.1f) * 0.2f;
         for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->transform().setPosition({float(i % 32) * 2 + sway, 0, float(i / 32) * 2});
         world.step(1.0f / 60, 1);
     }
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["avatars"] = double(crowd.size());
 }
 BENCHMARK(BM_SecondaryMotionFrame)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);

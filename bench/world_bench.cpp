@@ -1,86 +1,26 @@
 // The engine's frame loop: what one frame costs with many live components and a deep
-// transform hierarchy, and that a steady frame allocates nothing.
+// transform hierarchy, and with trigger volumes and their visitors; a steady frame allocates
+// nothing (the allocation table in tests/allocations/ holds both to it).
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
-#include "bench/allocation_counter.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/frame_scenes.h"
 
 namespace kelo {
 namespace {
 
-class Spinner final : public Component {
-    KELO_COMPONENT(Spinner)
-public:
-    float angle = 0;
-
-    Routine spin() {
-        for (;;) {
-            angle += world().deltaTime();
-            co_await nextFrame();
-        }
-    }
-
-protected:
-    void onStart() override { startRoutine(spin()); }
-    void onUpdate() override { transform().setLocalRotation(Quaternion::euler(0, angle, 0)); }
-    void onAfterAnimation() override { benchmark::DoNotOptimize(transform().position()); }
-};
-
+template <class Scene>
 void BM_WorldStep(benchmark::State& state) {
-    World world;
-    Transform* parent = nullptr;
-    for (int64_t i = 0; i < state.range(0); ++i) {
-        SceneObject& o = world.createObject("link");
-        if (parent && i % 8 != 0) o.transform().setParent(parent);
-        o.addComponent<Spinner>();
-        parent = &o.transform();
-    }
-    world.step(1.0f / 60);
-    uint64_t before = bench::allocationCount();
-    for (auto _ : state) world.step(1.0f / 60);
+    Scene scene(int(state.range(0)));
+    const uint64_t before = testing::allocationCount();
+    for (auto _ : state) scene.step();
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WorldStep)->Arg(100)->Arg(1000);
-
-// Trigger volumes with visitors walking through them: the physics phase's overlap tests, and
-// that a steady frame of enters and exits allocates nothing.
-class Walker final : public Component {
-    KELO_COMPONENT(Walker)
-public:
-    float phase = 0;
-
-protected:
-    void onUpdate() override {
-        phase += world().deltaTime();
-        transform().setPosition({std::sin(phase * 3) * 3, 0, transform().position().z});
-    }
-};
-
-void BM_WorldStepWithTriggers(benchmark::State& state) {
-    World world;
-    for (int64_t i = 0; i < state.range(0); ++i) {
-        SceneObject& volume = world.createObject("volume");
-        volume.transform().setPosition({0, 0, float(i) * 4});
-        volume.addComponent<BoxCollider>().isTrigger = true;
-        SceneObject& visitor = world.createObject("visitor");
-        visitor.transform().setPosition({0, 0, float(i) * 4});
-        visitor.addComponent<SphereCollider>();
-        visitor.addComponent<Walker>().phase = float(i);
-    }
-    for (int i = 0; i < 120; ++i) world.step(1.0f / 60);  // every overlap has begun and ended once
-    uint64_t before = bench::allocationCount();
-    for (auto _ : state) world.step(1.0f / 60);
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_WorldStepWithTriggers)->Arg(10)->Arg(100);
+BENCHMARK(BM_WorldStep<testing::SpinningWorld>)->Arg(100)->Arg(1000);
+BENCHMARK(BM_WorldStep<testing::TriggerWorld>)->Arg(10)->Arg(100);
 
 }  // namespace
 }  // namespace kelo

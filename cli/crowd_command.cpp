@@ -20,6 +20,7 @@
 #include "crowd/crowd_set_json.h"
 #include "platform/avatar/crowd.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo::cli {
 
@@ -104,8 +105,7 @@ CrowdSets loadSets(const CrowdOptions& o, Io& io) {
 }
 
 void runCrowd(const CrowdOptions& o, Io& io) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     CrowdSets sets = loadSets(o, io);
 
     std::set<std::string> races;

@@ -19,6 +19,7 @@
 #include "cli/command_line.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo::cli {
 
@@ -68,18 +69,15 @@ std::vector<DnaValue> parseSets(const std::vector<std::string>& sets, const DnaB
 nlohmann::ordered_json triple(Vector3 v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); }
 
 void runDna(const DnaOptions& o, Io& io) {
-    registerHumanoidConverters();
     if (o.assets) {
         if (!std::filesystem::is_directory(*o.assets)) throw UsageError("cannot open the asset folder " + *o.assets);
-        AssetIndex::instance().clear();
-        registerHumanoidConverters();
         try {
-            loadAssetFolder(*o.assets, io.maxInput);
+            startUp(*o.assets, io.maxInput);
         } catch (const AssetLoadError& e) {
             throw InvalidInputError(e.what());
         }
     } else {
-        loadBuiltInAssets();
+        startUp();
     }
     auto race = AssetIndex::instance().get<Race>(o.race);
     if (!race || !race->converter)

@@ -69,7 +69,7 @@ function(kelo_tests name)
     endif()
     add_executable(test_${name} ${sources})
     target_compile_options(test_${name} PRIVATE ${KELO_WARNINGS})
-    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} kelo_test_support
+    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} kelo_test_support kelo_allocation_counter
                           GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "KELO_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")

@@ -6,17 +6,15 @@
 #include <string>
 
 #include "assets/asset_loader.h"
-#include "bodyshape/humanoid_dna_converter.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/avatar/instances.h"
+#include "startup/start_up.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelo;
     static const AssetIndex builtIn = [] {
-        registerHumanoidConverters();
-        AssetIndex index = AssetIndex::instance();
-        loadAssets(builtInAssetDocuments(), index);
-        return index;
+        startUp();
+        return AssetIndex::instance();
     }();
     AssetIndex index = builtIn;
     const AssetDocument document{"player.json", std::string(reinterpret_cast<const char*>(data), size)};

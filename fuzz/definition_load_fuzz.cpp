@@ -10,32 +10,35 @@
 #include "avatar/avatar_definition_io.h"
 #include "avatar/definition_json.h"
 #include "avatar/record_format_error.h"
-#include "fuzz/avatar_scene.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/avatar/package_errors.h"
+#include "tests/support/avatar_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelo;
-    fuzz::AvatarScene scene;
+    // Each input gets a fresh world and avatar, so no input depends on what an earlier one left.
+    testing::AvatarWorld scene;
+    AvatarComponent& avatar = scene.addAvatar();
+    scene.frame();
     try {
-        loadDefinitionFromText(*scene.avatar, std::string_view(reinterpret_cast<const char*>(data), size));
+        loadDefinitionFromText(avatar, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const RecordFormatError&) {
         return 0;
     } catch (const ResourceNotFoundError&) {
         return 0;
     }
-    scene.avatar->forceUpdate(true, true, true);
+    avatar.forceUpdate(true, true, true);
     scene.frame();
     AvatarDefinition saved;
     try {
-        saved = getDefinition(*scene.avatar, false);
+        saved = getDefinition(avatar, false);
     } catch (const DnaOverflowError&) {
         return 0;  // a DNA value the record can hold as text but not as fixed point
     }
-    loadDefinition(*scene.avatar, saved);
-    scene.avatar->forceUpdate(true, true, true);
+    loadDefinition(avatar, saved);
+    avatar.forceUpdate(true, true, true);
     scene.frame();
-    const AvatarDefinition again = getDefinition(*scene.avatar, false);
+    const AvatarDefinition again = getDefinition(avatar, false);
     fuzz::require(again == saved, "applying the avatar's own definition changes it",
                   definitionToJson(saved) + "\n" + definitionToJson(again));
     return 0;

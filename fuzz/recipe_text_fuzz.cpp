@@ -6,25 +6,28 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/avatar_scene.h"
+#include "tests/support/avatar_world.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelo;
-    fuzz::AvatarScene scene;
+    // Each input gets a fresh world and avatar, so no input depends on what an earlier one left.
+    testing::AvatarWorld scene;
+    AvatarComponent& avatar = scene.addAvatar();
+    scene.frame();
     try {
-        scene.avatar->loadFromRecipeText(std::string_view(reinterpret_cast<const char*>(data), size));
+        avatar.loadFromRecipeText(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const RecipeTextError&) {
         return 0;
     }
     scene.frame();
-    const std::string text = scene.avatar->currentRecipeText();
+    const std::string text = avatar.currentRecipeText();
     try {
-        scene.avatar->loadFromRecipeText(text);
+        avatar.loadFromRecipeText(text);
     } catch (const RecipeTextError& e) {
         fuzz::require(false, "the avatar's own recipe text does not load", std::string(e.what()) + "\n" + text);
     }
     scene.frame();
-    fuzz::require(scene.avatar->currentRecipeText() == text, "reloading the avatar's recipe text changes it", text);
+    fuzz::require(avatar.currentRecipeText() == text, "reloading the avatar's recipe text changes it", text);
     return 0;
 }

@@ -60,11 +60,4 @@ void Object::resolve(std::span<const Handle> handles, std::span<Object*> objects
     }
 }
 
-namespace detail {
-CloneFixups*& activeCloneFixups() {
-    static CloneFixups* active = nullptr;
-    return active;
-}
-}  // namespace detail
-
 }  // namespace kelo

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace kelo {
@@ -55,12 +56,30 @@ private:
 };
 
 namespace detail {
-// While a template is being copied, every Ref copied records where it lives so that the copy
-// can point references inside the template at their counterparts in the copy.
-struct CloneFixups {
-    std::vector<Handle*> refs;
+// While a template is being copied, every Ref that is given a target (copied, moved, assigned or
+// made from an object) is noted by where it lives, and forgotten again when it is destroyed, so
+// the notes always name exactly the live Refs made during the copy: one that moves (a vector of
+// Refs growing) is noted again at its new place and forgotten at the old. Once the objects are
+// copied, each noted Ref that points inside the template is pointed at its counterpart.
+class CloneFixups {
+public:
+    void note(Handle* ref) noexcept {
+        try {
+            refs_.insert(ref);
+        } catch (...) {
+            failed_ = true;  // out of memory: the copy is abandoned once its objects are made
+        }
+    }
+    void forget(Handle* ref) noexcept { refs_.erase(ref); }
+    const std::unordered_set<Handle*>& refs() const { return refs_; }
+    bool failed() const { return failed_; }
+
+private:
+    std::unordered_set<Handle*> refs_;
+    bool failed_ = false;
 };
-CloneFixups*& activeCloneFixups();
+// The template copy in progress, if any.
+inline CloneFixups* activeCloneFixups = nullptr;
 }  // namespace detail
 
 // Weak reference to an engine object of type T (a scene object, a transform or a component).
@@ -69,14 +88,24 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : handle_(target ? static_cast<const Object*>(target)->handle() : Handle{}) {}
-    Ref(T& target) : handle_(static_cast<const Object&>(target).handle()) {}
+    Ref(T* target) : handle_(target ? static_cast<const Object*>(target)->handle() : Handle{}) { noteTarget(); }
+    Ref(T& target) : handle_(static_cast<const Object&>(target).handle()) { noteTarget(); }
     template <class U>
         requires std::is_base_of_v<T, U>
     Ref(const Ref<U>& other) : Ref(other.get()) {}
 
-    Ref(const Ref& other) : handle_(other.handle_) { noteCopy(); }
-    Ref& operator=(const Ref& other) = default;
+    Ref(const Ref& other) : handle_(other.handle_) { noteTarget(); }
+    // A moved-from Ref keeps its target, like a copied-from one.
+    Ref(Ref&& other) noexcept : handle_(other.handle_) { noteTarget(); }
+    Ref& operator=(const Ref& other) {
+        handle_ = other.handle_;
+        noteTarget();
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept { return *this = static_cast<const Ref&>(other); }
+    ~Ref() {
+        if (detail::activeCloneFixups) detail::activeCloneFixups->forget(&handle_);
+    }
 
     // The target, or null when none was set or it has been destroyed.
     T* get() const { return static_cast<T*>(Object::resolve(handle_)); }
@@ -96,8 +125,8 @@ private:
         if (!target) throw MissingReferenceError("The referenced object is missing or has been destroyed.");
         return *target;
     }
-    void noteCopy() {
-        if (auto* fixups = detail::activeCloneFixups(); fixups && handle_.index != 0) fixups->refs.push_back(&handle_);
+    void noteTarget() noexcept {
+        if (detail::activeCloneFixups && handle_.index != 0) detail::activeCloneFixups->note(&handle_);
     }
 
     Handle handle_;

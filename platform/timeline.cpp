@@ -1,6 +1,7 @@
 #include "platform/timeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/guarded.h"
@@ -20,12 +21,21 @@ float Playable::inputWeight(int index) const { return at(index).weight; }
 
 void Playable::setInputWeight(int index, float weight) {
     at(index);
-    inputs_[size_t(index)].weight = weight;
+    inputs_[size_t(index)].weight = std::isnan(weight) ? 0.0f : clamp01(weight);
 }
 
 Playable& Playable::input(int index) const { return *at(index).playable; }
 
-void Playable::addInput(Playable& input, float weight) { inputs_.push_back({&input, weight}); }
+void Playable::addInput(Playable& input, float weight) { inputs_.push_back({&input, std::isnan(weight) ? 0.0f : clamp01(weight)}); }
+
+float TimelineClip::weightAt(float time) const {
+    if (!covers(time)) return 0;
+    if (!asset || !(asset->clipCaps() & ClipCaps::Blending)) return 1;
+    float weight = 1;
+    if (easeInDuration > 0) weight = std::min(weight, (time - start) / easeInDuration);
+    if (easeOutDuration > 0) weight = std::min(weight, (start + duration - time) / easeOutDuration);
+    return std::isnan(weight) ? 0.0f : clamp01(weight);
+}
 
 float TimelineAsset::duration() const {
     float end = 0;
@@ -63,7 +73,8 @@ void TimelinePlayer::evaluate(float deltaTime) {
         const TrackAsset& track = *timeline->tracks[t];
         TrackGraph& g = graph_[t];
         if (!manualWeights)
-            for (size_t c = 0; c < g.clips.size(); ++c) g.mixer->setInputWeight(int(c), track.clips[c].covers(time_) ? 1.0f : 0.0f);
+            for (size_t c = 0; c < g.clips.size(); ++c)
+                g.mixer->setInputWeight(int(c), c < track.clips.size() ? track.clips[c].weightAt(time_) : 0.0f);
         Object* bound = t < bindings.size() ? bindings[t].get() : nullptr;
         if (PlayableBehaviour* mixer = g.mixer->behaviour()) {
             guarded([&] { mixer->processFrame(*g.mixer, FrameInfo{deltaTime, 1}, bound); });

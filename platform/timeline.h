@@ -9,7 +9,8 @@
 // ones. Each frame, in the timeline phase, the player advances its time and evaluates: every
 // input's weight is 1 while its clip covers the time and 0 otherwise; then the track's mixer
 // behaviour processes the frame, or, for a track without a mixer, each active clip's own
-// behaviour does. Errors in a behaviour end that call and are logged.
+// behaviour does. Errors in a behaviour end that call and are logged. A blending clip may
+// ease in and out: its weight ramps from 0 to 1 over its ease-in and back over its ease-out.
 
 #include <memory>
 #include <string_view>
@@ -48,6 +49,7 @@ public:
     int inputCount() const { return int(inputs_.size()); }
     // Throws ConfigurationError for an index outside the inputs.
     float inputWeight(int index) const;
+    // Weights are kept within 0 to 1: larger ones are clamped and NaN counts as 0.
     void setInputWeight(int index, float weight);
     Playable& input(int index) const;
     void addInput(Playable& input, float weight = 0);
@@ -81,16 +83,28 @@ public:
     virtual int clipCaps() const { return ClipCaps::None; }
 };
 
+// A clip placed on a track. A clip of zero, negative or NaN duration covers no time.
 struct TimelineClip {
     float start = 0;     // seconds
     float duration = 1;  // seconds
     std::shared_ptr<const ClipAsset> asset;
+    // Seconds over which a blending clip's weight rises from 0 at its start and falls to 0 at
+    // its end; 0 for none. Clips without the blending capability ignore them.
+    float easeInDuration = 0;
+    float easeOutDuration = 0;
+
     bool covers(float time) const { return time >= start && time < start + duration; }
+    // The clip's input weight at a time: 0 outside it, 1 inside, ramping linearly through the
+    // ease-in and ease-out of a blending clip; always within 0 to 1.
+    float weightAt(float time) const;
 };
 
 class TrackAsset {
 public:
     virtual ~TrackAsset() = default;
+    // The type name of the component the track is bound to ("AvatarComponent"); empty for any
+    // object. The player passes the bound object as it is: behaviours check its type.
+    virtual std::string_view bindingType() const { return {}; }
     // The mixer behaviour, made together with the graph; null for a track whose clips run
     // their own behaviours.
     virtual std::shared_ptr<PlayableBehaviour> createTrackMixer(SceneObject& /*owner*/, int /*inputCount*/) const {

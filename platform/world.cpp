@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/debug_draw.h"
 #include "platform/physics.h"
@@ -76,24 +77,28 @@ SceneObject& World::instantiate(const SceneObject& original, Vector3 position, Q
     std::vector<Pending> pending{{&original, 0}};
     std::vector<std::unique_ptr<SceneObject>> copies;
 
+    // The copies' Refs are noted while they are made and remapped before anything else runs.
+    // Copies abandoned by an error are destroyed after the noting has ended.
     detail::CloneFixups fixups;
-    detail::activeCloneFixups() = &fixups;
-    try {
+    struct Noting {
+        detail::CloneFixups* outer = detail::activeCloneFixups;
+        explicit Noting(detail::CloneFixups& f) { detail::activeCloneFixups = &f; }
+        ~Noting() { detail::activeCloneFixups = outer; }
+    };
+    {
+        Noting noting(fixups);
         for (size_t i = 0; i < pending.size(); ++i) {
             copies.push_back(cloneTree(*pending[i].source, map));
             for (Transform* child : pending[i].source->transform_->children_) pending.push_back({&child->sceneObject(), i});
         }
-    } catch (...) {
-        detail::activeCloneFixups() = nullptr;
-        throw;
     }
-    detail::activeCloneFixups() = nullptr;
+    if (fixups.failed()) throw std::bad_alloc();
 
     auto bySource = [](const std::pair<Handle, Handle>& entry, Handle h) {
         return entry.first.index != h.index ? entry.first.index < h.index : entry.first.generation < h.generation;
     };
     std::sort(map.begin(), map.end(), [&](const auto& a, const auto& b) { return bySource(a, b.first); });
-    for (Handle* ref : fixups.refs) {
+    for (Handle* ref : fixups.refs()) {
         auto it = std::lower_bound(map.begin(), map.end(), *ref, bySource);
         if (it != map.end() && it->first == *ref) *ref = it->second;
     }

@@ -201,6 +201,19 @@ DnaMap AvatarComponent::getDna() const {
     return map;
 }
 
+const DnaMap& AvatarComponent::dnaMap() const {
+    AvatarData* data = data_.get();
+    static const std::vector<std::shared_ptr<DnaBlock>> kNoBlocks;
+    const auto& blocks = data && data->recipe ? data->recipe->dna : kNoBlocks;
+    bool same = blocks.size() == dnaMapBlocks_.size();
+    for (size_t i = 0; same && i < blocks.size(); ++i) same = dnaMapBlocks_[i].lock() == blocks[i];
+    if (!same) {
+        dnaMap_ = getDna();
+        dnaMapBlocks_.assign(blocks.begin(), blocks.end());
+    }
+    return dnaMap_;
+}
+
 std::vector<std::shared_ptr<DnaBlock>> AvatarComponent::dnaBlocks() const {
     AvatarData* data = data_.get();
     if (!data || !data->recipe) return {};

@@ -127,6 +127,10 @@ public:
     // A map from every DNA value name of the built avatar to its setter (empty before the
     // first build).
     DnaMap getDna() const;
+    // The same map, kept by the avatar and made again only when its DNA blocks change (the first
+    // call after a build on another race), so per-frame readers need not allocate. Valid until
+    // the next call.
+    const DnaMap& dnaMap() const;
     // The DNA blocks in the avatar's order (empty before the first build).
     std::vector<std::shared_ptr<DnaBlock>> dnaBlocks() const;
     // Values for the next build, replacing values queued before. With resetFirst the build
@@ -181,6 +185,8 @@ private:
     bool built_ = false;
     int buildCount_ = 0;
     int textureBuilds_ = 0;
+    mutable DnaMap dnaMap_;
+    mutable std::vector<std::weak_ptr<DnaBlock>> dnaMapBlocks_;  // the blocks dnaMap_ was made from
 };
 
 }  // namespace kelo

@@ -5,6 +5,7 @@
 #include "assets/asset_loader.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/asset_index.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 class AssetLoader : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
+        startUp();
     }
     // The message of the load error, or "" when the documents load.
     static std::string loadError(const std::vector<AssetDocument>& documents) {

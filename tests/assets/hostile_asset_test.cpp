@@ -12,14 +12,14 @@
 #include "assets/asset_loader.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/asset_index.h"
+#include "startup/start_up.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
 
 TEST(HostileAssets, RefusedWithTheFileAndEntryBeforeAnythingIsAdded) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     struct Case {
         const char* name;
         std::string text;
@@ -57,8 +57,7 @@ TEST(HostileAssets, RefusedWithTheFileAndEntryBeforeAnythingIsAdded) {
 // A FIFO named like an asset file would wait for a writer forever; it and a folder of that name
 // are passed over, and the regular files beside them load.
 TEST(HostileAssets, AFolderReadsOnlyItsRegularFiles) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     ScratchDir folder("kelo-assets");
     std::ofstream(folder / "mine.json") << R"({"overlays": [{"overlayName": "FolderOverlay"}]})";
     ASSERT_EQ(::mkfifo((folder / "fifo.json").c_str(), 0600), 0);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "allocation_watch.h"
 #include "avatar/binary_definition.h"
 #include "avatar/nrbf_writer.h"
-#include "tests/support/nrbf_streams.h"
 #include "avatar/record_format_error.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/nrbf_streams.h"
 
 namespace kelo {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_watch.h"
 #include "avatar/avatar_definition_io.h"
 #include "platform/headless/recorded_log.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/avatar_scene.h"
 
 namespace kelo {

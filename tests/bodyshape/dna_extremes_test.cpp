@@ -15,6 +15,7 @@
 #include "platform/avatar/avatar_component.h"
 #include "platform/avatar/dna.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
@@ -48,8 +49,7 @@ std::vector<DnaValue> everyValue(float value) {
 class DnaExtremes : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
+        startUp();
     }
     AvatarComponent& avatarWith(std::vector<DnaValue> dna) {
         AvatarComponent& avatar = world.createObject("Avatar").addComponent<AvatarComponent>();

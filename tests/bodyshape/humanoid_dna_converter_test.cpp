@@ -10,6 +10,7 @@
 #include "platform/avatar/avatar_component.h"
 #include "platform/avatar/package_errors.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
@@ -17,8 +18,7 @@ namespace {
 class HumanoidConverter : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
+        startUp();
     }
 
     // Builds an avatar of the race with the given DNA (every other value neutral).

@@ -4,13 +4,13 @@
 #include "bodyshape/humanoid_dna_converter.h"
 #include "bodyshape/kelo_dna_tweaker.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
 
 TEST(KeloDnaTweaker, SendsTheValueUnclampedToTheSelectedAvatar) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     SceneObject& object = world.createObject("Avatar");
     AvatarComponent& avatar = object.addComponent<AvatarComponent>();

@@ -9,7 +9,7 @@
 #include "platform/animator.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
-#include "tests/avatar/allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/camera/camera_scene.h"
 
 namespace kelo {

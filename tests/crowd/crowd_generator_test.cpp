@@ -8,6 +8,7 @@
 #include "crowd/crowd_set_json.h"
 #include "platform/avatar/crowd.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 #include "tests/crowd/crowd_test_support.h"
 
 namespace kelo {
@@ -16,8 +17,7 @@ namespace {
 class CrowdGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
+        startUp();
         generator = &world.createObject("Crowd").addComponent<CrowdGenerator>();
         for (const auto& set : builtInCrowdSets()) generator->randomSets.push_back(set);
         generator->keywords = {"Bald", "Hoodie"};

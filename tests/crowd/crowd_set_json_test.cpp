@@ -5,6 +5,7 @@
 #include "assets/asset_loader.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "crowd/crowd_set_json.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 class CrowdSetJsonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
+        startUp();
     }
 
     // The error a file gives, read and checked against the built-in assets; empty when none.

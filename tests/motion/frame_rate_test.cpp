@@ -10,6 +10,7 @@
 #include "bodyshape/humanoid_dna_converter.h"
 #include "motion/jiggle_regions.h"
 #include "platform/world.h"
+#include "startup/start_up.h"
 
 namespace kelo {
 namespace {
@@ -25,8 +26,7 @@ Vector3 bodyAt(double t) {
 // How far the left breast's dynamic point lags behind its target, read from the bone's stretch
 // along its axis, at the end of every frame of a three-second run at `fps`.
 std::vector<float> breastLag(float fps, bool fixedRate) {
-    registerHumanoidConverters();
-    loadBuiltInAssets();
+    startUp();
     World world;
     world.createObject("Context").addComponent<KeloGlobalContext>();
     AvatarComponent& avatar = world.createObject("Avatar").addComponent<AvatarComponent>();

@@ -5,8 +5,8 @@
 #include "motion/jiggle_regions.h"
 #include "motion/sway_bone.h"
 #include "platform/headless/recorded_log.h"
-#include "tests/avatar/allocation_watch.h"
 #include "tests/motion/motion_scene.h"
+#include "tests/support/allocation_counter.h"
 
 namespace kelo {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/physics.h"
 #include "platform/screen.h"
 #include "platform/world.h"
-#include "tests/avatar/allocation_watch.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/expect_math.h"
 
 namespace kelo {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,50 @@ TEST(TimelinePlayer, EvaluatesActiveClipsAndMixersEachFrameWhilePlaying) {
     calls.clear();
     world.step(0.02f);
     EXPECT_TRUE(calls.empty());
+}
+
+struct BlendingClip final : ClipAsset {
+    std::shared_ptr<PlayableBehaviour> createPlayable(SceneObject&) const override { return nullptr; }
+    int clipCaps() const override { return ClipCaps::Blending; }
+};
+
+TEST(TimelineClip, WeightsRampThroughTheEasesOfBlendingClipsOnly) {
+    const auto blending = std::make_shared<BlendingClip>();
+    const TimelineClip eased{1, 4, blending, 1, 2};  // from 1 s to 5 s, in over 1 s, out over 2 s
+    const TimelineClip plain{1, 4, clip("p"), 1, 2};
+    struct Case {
+        const char* name;
+        TimelineClip clip;
+        float time, weight;
+    } cases[] = {
+        {"before", eased, 0.5f, 0},
+        {"at the start", eased, 1, 0},
+        {"easing in", eased, 1.25f, 0.25f},
+        {"full", eased, 2.5f, 1},
+        {"easing out", eased, 4.5f, 0.25f},
+        {"at the end", eased, 5, 0},
+        {"a clip that cannot blend", plain, 1.25f, 1},
+        {"zero duration", {1, 0, blending}, 1, 0},
+        {"negative duration", {1, -2, blending}, 0, 0},
+        {"NaN duration", {1, NAN, blending}, 1, 0},
+        {"eases longer than the clip", {0, 1, blending, 4, 4}, 0.5f, 0.125f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(c.clip.weightAt(c.time), c.weight);
+    }
+}
+
+TEST(Playable, InputWeightsStayWithinZeroAndOne) {
+    Playable mixer, input;
+    mixer.addInput(input, 3);
+    EXPECT_EQ(mixer.inputWeight(0), 1);
+    for (float given : {NAN, -0.5f}) {
+        mixer.setInputWeight(0, given);
+        EXPECT_EQ(mixer.inputWeight(0), 0);
+    }
+    mixer.setInputWeight(0, 0.25f);
+    EXPECT_EQ(mixer.inputWeight(0), 0.25f);
 }
 
 }  // namespace

@@ -1,46 +1,26 @@
 #pragma once
-// A small scene for the avatar tests: the built-in assets, the game's asset context and one
-// avatar, driven frame by frame.
+// The avatar world as a test fixture.
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <memory>
 
-#include "assets/asset_loader.h"
-#include "avatar/kelo_global_context.h"
-#include "bodyshape/humanoid_dna_converter.h"
-#include "platform/avatar/avatar_component.h"
-#include "platform/headless/recorded_log.h"
-#include "platform/log.h"
-#include "platform/world.h"
+#include "platform/avatar/asset_index.h"
+#include "tests/support/avatar_world.h"
 
 namespace kelo::testing {
 
-class AvatarScene : public ::testing::Test {
+class AvatarScene : public ::testing::Test, public AvatarWorld {
 protected:
-    void SetUp() override {
-        registerHumanoidConverters();
-        loadBuiltInAssets();
-        RecordedLog::clear();
-        context = &world.createObject("Context").addComponent<KeloGlobalContext>();
-    }
-    void TearDown() override { AssetContext::setCurrent(nullptr); }
+    // Fixtures built on this one call these from their own.
+    void SetUp() override {}
+    void TearDown() override {}
 
-    // A new avatar of the race; built at the next frame.
-    AvatarComponent& addAvatar(const std::string& race = "HumanFemale") {
-        AvatarComponent& avatar = world.createObject("Avatar").addComponent<AvatarComponent>();
-        avatar.racePreset = race;
-        return avatar;
-    }
-    void frame() { world.step(0.02f); }
     static std::shared_ptr<const TextRecipe> recipe(const char* name) {
         auto found = AssetIndex::instance().get<WardrobeRecipe>(name);
         EXPECT_TRUE(found) << name;
         return found;
     }
-
-    World world;
-    KeloGlobalContext* context = nullptr;
 };
 
 }  // namespace kelo::testing

@@ -1,0 +1,143 @@
+#include "crowd/kelo_timeline_tracks.h"
+
+#include "platform/engine_flags.h"
+#include "platform/log.h"
+
+namespace kelo {
+
+namespace {
+
+AvatarComponent* asAvatar(Object* playerData) { return dynamic_cast<AvatarComponent*>(playerData); }
+
+}  // namespace
+
+// ---- colour ---------------------------------------------------------------------------------
+
+std::shared_ptr<PlayableBehaviour> KeloColorClip::createPlayable(SceneObject&) const {
+    return std::make_shared<KeloColorBehaviour>(template_);
+}
+
+std::shared_ptr<PlayableBehaviour> KeloColorTrack::createTrackMixer(SceneObject&, int) const {
+    auto mixer = std::make_shared<KeloColorMixerBehaviour>();
+    mixer->timeStep = timeStep;
+    return mixer;
+}
+
+void KeloColorMixerBehaviour::processFrame(Playable& playable, const FrameInfo& info, Object* playerData) {
+    AvatarComponent* bound = asAvatar(playerData);
+    avatar = bound;
+    if (!bound) {
+        if (engineFlags().developmentBuild)
+            Log::warning("KeloColorMixerBehaviour: no avatar component is bound to the colour playable.");
+        return;
+    }
+    const int n = playable.inputCount();
+    if (n == 0) return;
+    elapsedTime += info.deltaTime;
+    if (!(elapsedTime >= timeStep)) return;  // the blends of the frames between are never shown
+    elapsedTime = 0;
+
+    // Each shared colour is blended from its own current value by the active clips that name it,
+    // in track order, so clips for different colours never write into each other's colour, and
+    // a clip that is over (weight 0) changes nothing.
+    bool pushed = false;
+    for (int i = 0; i < n; ++i) {
+        const auto* first = playable.input(i).behaviourAs<KeloColorBehaviour>();
+        if (!first || !(playable.inputWeight(i) > 0)) continue;
+        bool blendedBefore = false;
+        for (int j = 0; j < i && !blendedBefore; ++j) {
+            const auto* earlier = playable.input(j).behaviourAs<KeloColorBehaviour>();
+            blendedBefore = earlier && playable.inputWeight(j) > 0 && earlier->sharedColorName == first->sharedColorName;
+        }
+        if (blendedBefore) continue;
+
+        const OverlayColor* current = bound->getColor(first->sharedColorName);
+        Color c = current && current->channelCount() > 0 ? current->channelMask[0] : Color::black();
+        for (int k = i; k < n; ++k) {
+            const auto* clip = playable.input(k).behaviourAs<KeloColorBehaviour>();
+            const float w = playable.inputWeight(k);
+            if (!clip || !(w > 0) || clip->sharedColorName != first->sharedColorName) continue;
+            c = c * (1 - w) + clip->color * w;
+        }
+        bound->setColor(first->sharedColorName, c, Color(0, 0, 0, 0), 0, false);
+        pushed = true;
+    }
+    if (pushed) bound->updateColors(true);
+}
+
+// ---- DNA ------------------------------------------------------------------------------------
+
+std::shared_ptr<PlayableBehaviour> KeloDnaClip::createPlayable(SceneObject&) const {
+    return std::make_shared<KeloDnaBehaviour>(template_);
+}
+
+std::shared_ptr<PlayableBehaviour> KeloDnaTrack::createTrackMixer(SceneObject&, int) const {
+    return std::make_shared<KeloDnaMixerBehaviour>();
+}
+
+void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo&, Object* playerData) {
+    AvatarComponent* avatar = asAvatar(playerData);
+    if (!avatar || !engineFlags().runningGame) return;
+    const DnaMap& dna = avatar->dnaMap();
+    const int n = playable.inputCount();
+    for (int i = 0; i < n; ++i) {
+        const auto* clip = playable.input(i).behaviourAs<KeloDnaBehaviour>();
+        if (!clip) continue;
+        const float w = playable.inputWeight(i);
+        for (const KeloDnaBehaviour::DnaTuple& tuple : clip->dnaValues) {
+            const DnaSetter* setter = dna.find(tuple.Name);
+            if (!setter) continue;
+            const float v = setter->get();
+            setter->set(w * tuple.Value + (1 - w) * v);
+        }
+        if (clip->rebuildImmediately) avatar->forceUpdate(true, false, false);
+    }
+}
+
+// ---- race -----------------------------------------------------------------------------------
+
+std::shared_ptr<PlayableBehaviour> KeloRaceClip::createPlayable(SceneObject&) const {
+    auto behaviour = std::make_shared<KeloRaceBehaviour>();
+    behaviour->raceToChangeTo = raceToChangeTo;
+    return behaviour;
+}
+
+void KeloRaceBehaviour::processFrame(Playable&, const FrameInfo&, Object* playerData) {
+    AvatarComponent* avatar = asAvatar(playerData);
+    if (!avatar || raceToChangeTo.empty()) return;
+    // The built race's own name, read without a copy; before the first build, the race the
+    // avatar will be built with.
+    const std::shared_ptr<const Race> race = avatar->activeRace();
+    if (race ? race->raceName == raceToChangeTo : avatar->activeRaceName() == raceToChangeTo) return;
+    avatar->changeRace(raceToChangeTo, ChangeRaceOptions::None);
+}
+
+// ---- wardrobe -------------------------------------------------------------------------------
+
+std::shared_ptr<PlayableBehaviour> KeloWardrobeClip::createPlayable(SceneObject&) const {
+    return std::make_shared<KeloWardrobeBehaviour>(template_);
+}
+
+void KeloWardrobeBehaviour::processFrame(Playable&, const FrameInfo&, Object* playerData) {
+    AvatarComponent* avatar = asAvatar(playerData);
+    if (!avatar || isAdded) return;
+    isAdded = true;
+    switch (wardrobeOption) {
+        case WardrobeOptions::AddRecipes:
+            if (recipesToAdd) {
+                for (const auto& recipe : *recipesToAdd) avatar->setSlot(recipe);
+            } else if (engineFlags().developmentBuild) {
+                Log::warning("Wardrobe recipes not set!");
+            }
+            break;
+        case WardrobeOptions::ClearSlots:
+            avatar->clearSlots(slotsToClear);
+            break;
+        case WardrobeOptions::ClearAllSlots:
+            avatar->clearSlots();
+            break;
+    }
+    if (rebuildImmediately) avatar->build(true, false);
+}
+
+}  // namespace kelo

@@ -1,0 +1,52 @@
+// What the game does every frame allocates nothing once warm. Each row is a scene that repeats
+// one frame's work; after a few warm-up steps, a hundred more may not ask the heap for a byte.
+// A subsystem with per-frame work adds its scene to tests/support/frame_scenes.h and a row here.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "tests/support/allocation_counter.h"
+#include "tests/support/frame_scenes.h"
+
+namespace kelo::testing {
+namespace {
+
+struct Row {
+    const char* name;
+    std::function<std::unique_ptr<FrameScene>()> make;
+};
+
+const Row kRows[] = {
+    {"a steady world frame (1000 spinning components in chains)", [] { return std::make_unique<SpinningWorld>(1000); }},
+    {"a steady world frame of trigger volumes entered and left", [] { return std::make_unique<TriggerWorld>(100); }},
+    {"a DNA-only update of a female avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanFemale"); }},
+    {"a DNA-only update of a male avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanMale"); }},
+    {"a HUD frame (clock, pages, pie menu, radial menu of 64)", [] { return std::make_unique<HudFrame>(64); }},
+};
+
+TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {
+    constexpr int kWarmUp = 5;
+    constexpr int kSteps = 100;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<FrameScene> scene = row.make();
+        for (int i = 0; i < kWarmUp; ++i) scene->step();
+        AllocationWatch watch;
+        for (int i = 0; i < kSteps; ++i) scene->step();
+        EXPECT_EQ(watch.count(), 0u) << watch.total() << " bytes over " << kSteps << " steps";
+    }
+}
+
+// The counter itself sees what the heap is asked for, so a zero above means something.
+TEST(FrameAllocations, TheCounterSeesAnAllocation) {
+    static std::unique_ptr<int> held;  // kept where the compiler cannot see it unused
+    AllocationWatch watch;
+    held = std::make_unique<int>(7);
+    EXPECT_EQ(watch.count(), 1u);
+    EXPECT_EQ(watch.largest(), sizeof(int));
+}
+
+}  // namespace
+}  // namespace kelo::testing

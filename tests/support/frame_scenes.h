@@ -1,0 +1,178 @@
+#pragma once
+// Scenes that repeat one piece of per-frame work at each step, shared by the allocation table
+// (tests/allocations/) and the benchmarks: steady world frames, a DNA-only avatar update and a
+// HUD frame. A subsystem with per-frame work adds its scene here and a row to the table.
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hud/menu_utilities.h"
+#include "hud/panel_navigation.h"
+#include "hud/phone.h"
+#include "platform/clock.h"
+#include "platform/headless/scripted_input.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+#include "tests/support/avatar_world.h"
+
+namespace kelo::testing {
+
+class FrameScene {
+public:
+    virtual ~FrameScene() = default;
+    // One frame's (or one update's) work.
+    virtual void step() = 0;
+};
+
+// A world of live components that each turn their transform every frame and run a routine,
+// linked into chains eight deep.
+class SpinningWorld final : public FrameScene {
+public:
+    class Spinner final : public Component {
+        KELO_COMPONENT(Spinner)
+    public:
+        float angle = 0;
+        Vector3 seen;
+
+        Routine spin() {
+            for (;;) {
+                angle += world().deltaTime();
+                co_await nextFrame();
+            }
+        }
+
+    protected:
+        void onStart() override { startRoutine(spin()); }
+        void onUpdate() override { transform().setLocalRotation(Quaternion::euler(0, angle, 0)); }
+        void onAfterAnimation() override { seen = transform().position(); }
+    };
+
+    explicit SpinningWorld(int links) {
+        Transform* parent = nullptr;
+        for (int i = 0; i < links; ++i) {
+            SceneObject& o = world.createObject("link");
+            if (parent && i % 8 != 0) o.transform().setParent(parent);
+            o.addComponent<Spinner>();
+            parent = &o.transform();
+        }
+        world.step(1.0f / 60);
+    }
+    void step() override { world.step(1.0f / 60); }
+
+    World world;
+};
+
+// Trigger volumes with a visitor each walking in and out of it: the physics phase's overlap
+// tests with their enter and exit events. Warmed up until every overlap has begun and ended.
+class TriggerWorld final : public FrameScene {
+public:
+    class Walker final : public Component {
+        KELO_COMPONENT(Walker)
+    public:
+        float phase = 0;
+
+    protected:
+        void onUpdate() override {
+            phase += world().deltaTime();
+            transform().setPosition({std::sin(phase * 3) * 3, 0, transform().position().z});
+        }
+    };
+
+    explicit TriggerWorld(int volumes) {
+        for (int i = 0; i < volumes; ++i) {
+            SceneObject& volume = world.createObject("volume");
+            volume.transform().setPosition({0, 0, float(i) * 4});
+            volume.addComponent<BoxCollider>().isTrigger = true;
+            SceneObject& visitor = world.createObject("visitor");
+            visitor.transform().setPosition({0, 0, float(i) * 4});
+            visitor.addComponent<SphereCollider>();
+            visitor.addComponent<Walker>().phase = float(i);
+        }
+        for (int i = 0; i < 120; ++i) world.step(1.0f / 60);
+    }
+    void step() override { world.step(1.0f / 60); }
+
+    World world;
+};
+
+// A built avatar whose DNA-only update (bones back to rest, the converter, the updated event)
+// runs at each step.
+class DnaOnlyUpdate final : public FrameScene {
+public:
+    explicit DnaOnlyUpdate(const char* race = "HumanFemale") : avatar(scene.addAvatar(race)) { scene.frame(); }
+    void step() override { avatar.forceUpdate(true, false, false); }
+
+    AvatarWorld scene;
+    AvatarComponent& avatar;
+};
+
+// The HUD's per-frame work: a phone clock whose minute changes, the home-page indicator
+// following its scroll bar, a pie menu on a held key, a radial fill and upright radial-menu
+// elements on a turning wheel.
+class HudFrame final : public FrameScene {
+public:
+    explicit HudFrame(int wheelElements) {
+        Culture::setCurrent("en-US");
+        Clock::setSource([this] { return LocalDateTime{2026, 12, 23, 13, (minute_++ / 3) % 60, 0}; });
+
+        auto& clock = world.createObject<RectTransform>("Clock").addComponent<UIDateTime>();
+        clock.timeText = world.createObject<RectTransform>("Time").addComponent<Text>();
+        clock.dateText = world.createObject<RectTransform>("Date").addComponent<Text>();
+        clock.amPmText = world.createObject<RectTransform>("AmPm").addComponent<Text>();
+        clock.amPmFormat = false;
+        clock.dontSeperate = true;
+        clock.seperateAmPm = true;
+
+        home_ = &world.createObject<RectTransform>("Home").addComponent<PhoneHomePage>();
+        home_->indicatorAnimator = animatorWith({"PPI 2 to 1", "PPI 1 to 2"});
+        home_->homeScroll = world.createObject<RectTransform>("Scroll").addComponent<ScrollBar>();
+
+        auto& pie = world.createObject<RectTransform>("Pie").addComponent<PieMenuAnim>();
+        pie.panelAnimator = animatorWith({"Pie Hide", "Pie Show"});
+        pie.fadeInAnim = "Pie Show";
+        pie.fadeOutAnim = "Pie Hide";
+        pie.shortcutKey = "Pie";
+
+        auto& radial = world.createObject<RectTransform>("Radial").addComponent<LO_RadialSlider>();
+        radial.baseSlider = radial.sceneObject().addComponent<Slider>();
+        radial.sliderImage = radial.sceneObject().addComponent<Image>();
+
+        wheel_ = &world.createObject<RectTransform>("Wheel");
+        for (int i = 0; i < wheelElements; ++i) {
+            auto& element = world.createObject<RectTransform>("Element");
+            element.transform().setParent(&wheel_->transform());
+            element.addComponent<Gyre_ForceDirection>();
+        }
+        world.step(1.0f / 60);
+    }
+    ~HudFrame() override { Clock::useSystemClock(); }
+
+    void step() override {
+        angle_ += 1;
+        wheel_->transform().setEulerAngles({0, 0, angle_});
+        home_->homeScroll->setValue(angle_ / 360 - float(int(angle_ / 360)));
+        ScriptedInput(world).setKey("Pie", int(angle_) % 20 < 10);
+        world.step(1.0f / 60);
+    }
+
+    World world;
+
+private:
+    Animator& animatorWith(std::initializer_list<std::string> states) {
+        auto controller = std::make_shared<AnimatorController>();
+        controller->layers.push_back({"Base Layer", std::vector<std::string>(states)});
+        auto& animator = world.createObject<RectTransform>("Animated").addComponent<Animator>();
+        animator.setController(controller);
+        return animator;
+    }
+
+    int minute_ = 0;
+    float angle_ = 0;
+    PhoneHomePage* home_ = nullptr;
+    SceneObject* wheel_ = nullptr;
+};
+
+}  // namespace kelo::testing
