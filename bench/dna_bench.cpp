@@ -20,8 +20,11 @@ namespace kelo {
 namespace {
 
 // A built avatar with its DNA off neutral, so that every edit moves its bone away from rest.
-struct BuiltAvatar : testing::DnaOnlyUpdate {
-    explicit BuiltAvatar(const char* race) : DnaOnlyUpdate(race) {
+struct BuiltAvatar {
+    testing::DnaOnlyUpdate update;
+    AvatarComponent& avatar = update.avatar;
+
+    explicit BuiltAvatar(const char* race) : update(race) {
         HumanoidDna& dna = avatar.data()->humanoidDna();
         for (int i = 0; i < HumanoidDna::kCount; ++i) dna.setValue(i, 0.3f + 0.01f * float(i % 7));
     }

@@ -155,7 +155,8 @@ TEST_F(HumanoidConverter, FollowsTheSkeletonWhenBonesLeaveItOrAreDestroyed) {
     // An early bone leaves the table (every later slot moves down); another one is destroyed.
     skeleton.removeBone(nameHash("HeadAdjust"));
     Transform& leftHand = bone(avatar, "LeftHand");
-    world.destroyNow(leftHand.sceneObject());
+    leftHand.sceneObject().destroy();
+    world.step(0.02f);
     skeleton.resetToRest();
     HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones(data, skeleton);
     expectNear(bone(avatar, "Head").localScale(), {2, 2, 2}, "Head");
