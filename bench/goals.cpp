@@ -69,7 +69,7 @@ std::optional<double> counterOf(const Measured* run, const std::string& counter)
 
 void printGoals(const RememberingReporter& reporter) {
     if (goals().empty()) return;
-    std::printf("\n%-60s %14s %12s  %s\n", "Goal", "Measured", "Target", "Verdict");
+    std::printf("\n%-72s %12s %11s  %s\n", "Goal", "Measured", "Target", "Verdict");
     for (const Goal& goal : goals()) {
         const Measured* measured = reporter.find(goal.measured);
         std::optional<double> value;
@@ -108,7 +108,7 @@ void printGoals(const RememberingReporter& reporter) {
             else
                 std::snprintf(shown, sizeof shown, "%.6g", *value);
         }
-        std::printf("%-60s %14s %12s  %s\n", goal.name.c_str(), shown, target, verdict);
+        std::printf("%-72s %12s %11s  %s\n", goal.name.c_str(), shown, target, verdict);
     }
     std::fflush(stdout);
 }
