@@ -24,6 +24,7 @@ const Row kRows[] = {
     {"a DNA-only update of a female avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanFemale"); }},
     {"a DNA-only update of a male avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanMale"); }},
     {"a HUD frame (clock, pages, pie menu, radial menu of 64)", [] { return std::make_unique<HudFrame>(64); }},
+    {"level-of-detail labels over 64 avatars, the camera circling", [] { return std::make_unique<LodLabelFrame>(64); }},
 };
 
 TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {
