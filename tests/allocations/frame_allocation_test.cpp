@@ -28,6 +28,7 @@ const Row kRows[] = {
     {"a frame of secondary motion, jiggling at a fixed rate", [] { return std::make_unique<SecondaryMotionFrame>(true); }},
     {"a DNA-only update of a jiggling avatar and its frame",
      [] { return std::make_unique<JigglingDnaUpdate>("HumanFemaleHighPoly"); }},
+    {"level-of-detail labels over 64 avatars, the camera circling", [] { return std::make_unique<LodLabelFrame>(64); }},
 };
 
 TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {
