@@ -51,6 +51,30 @@ public:
             (static_cast<T&>(target).*op)(value);
         });
     }
+    // Registers owner.op(), ignoring the event's arguments: an operation without parameters
+    // bound to a control's value-changed event in the scene.
+    template <class T>
+        requires std::is_base_of_v<Object, T> && (sizeof...(Args) > 0)
+    void add(T& owner, void (T::*op)()) {
+        push(owner, identify(op), [op](Object& target, Args...) { (static_cast<T&>(target).*op)(); });
+    }
+    // Registers owner.op(args...) unless that registration is already there. For components
+    // that subscribe themselves to a control on their own object: a copy of a live template
+    // already carries the copied registration.
+    template <class T>
+        requires std::is_base_of_v<Object, T>
+    void addOnce(T& owner, void (T::*op)(Args...)) {
+        if (!contains(owner, op)) add(owner, op);
+    }
+    // Whether owner is registered with this operation.
+    template <class T, class Op>
+    bool contains(const T& owner, Op op) const {
+        const Handle h = owner.handle();
+        const OpKey key = identify(op);
+        for (const auto& r : handlers_)
+            if (r->active && r->owner.handle() == h && r->op == key) return true;
+        return false;
+    }
     // Takes away the first registration of owner with this operation.
     template <class T, class Op>
     void remove(T& owner, Op op) {

@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -332,5 +333,60 @@ void Physics::reportCollision(Collider& a, Collider& b) {
     deliver(first, second);
     deliver(second, first);
 }
+
+
+// --- layers ----------------------------------------------------------------------------------
+
+namespace {
+
+struct LayerSettings {
+    std::array<std::string, kLayerCount> names{"Default"};
+    std::array<uint32_t, kLayerCount> ignored{};  // bit b of row a: a and b ignore each other
+};
+
+LayerSettings& layerSettings() {
+    static LayerSettings settings;
+    return settings;
+}
+
+int checkedLayer(int layer) {
+    if (layer < 0 || layer >= kLayerCount)
+        throw ConfigurationError("A physics layer must lie between 0 and 31, not " + std::to_string(layer) + ".");
+    return layer;
+}
+
+}  // namespace
+
+int PhysicsLayers::layerOf(std::string_view name) {
+    if (name.empty()) return -1;
+    const auto& names = layerSettings().names;
+    for (int i = 0; i < kLayerCount; ++i)
+        if (names[size_t(i)] == name) return i;
+    return -1;
+}
+
+const std::string& PhysicsLayers::nameOf(int layer) { return layerSettings().names[size_t(checkedLayer(layer))]; }
+
+void PhysicsLayers::setName(int layer, std::string_view name) {
+    layerSettings().names[size_t(checkedLayer(layer))] = std::string(name);
+}
+
+void PhysicsLayers::setCollisionIgnored(int a, int b, bool ignore) {
+    auto& rows = layerSettings().ignored;
+    const size_t i = size_t(checkedLayer(a)), j = size_t(checkedLayer(b));
+    if (ignore) {
+        rows[i] |= 1u << j;
+        rows[j] |= 1u << i;
+    } else {
+        rows[i] &= ~(1u << j);
+        rows[j] &= ~(1u << i);
+    }
+}
+
+bool PhysicsLayers::collisionIgnored(int a, int b) {
+    return (layerSettings().ignored[size_t(checkedLayer(a))] >> checkedLayer(b)) & 1u;
+}
+
+void PhysicsLayers::reset() { layerSettings() = LayerSettings{}; }
 
 }  // namespace kelo

@@ -19,10 +19,14 @@
 // tool tells it. Physics bodies take continuous forces; the headless body keeps the force that
 // the next fixed physics step would apply.
 //
-// Kept for later in this file: the collision-layer matrix, cloth acceleration.
+// Layers have names (layer 0 is "Default"), and a symmetric collision matrix says which pairs
+// of layers collide; every pair collides until the game says otherwise. Both are process-wide
+// project settings: they survive scene loads.
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform/scene.h"
 
@@ -96,6 +100,39 @@ public:
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
     ColliderShape worldShape() const override;
+};
+
+inline constexpr int kLayerCount = 32;
+
+// The cloth simulation of a piece of clothing. The headless engine simulates nothing; it keeps
+// what the game sets so that tests can read it.
+class Cloth final : public Component {
+    KELO_COMPONENT(Cloth)
+public:
+    // A constant acceleration (m/s², world space) applied to every cloth particle on top of
+    // gravity; default zero.
+    Vector3 externalAcceleration;
+};
+
+// The project's physics layers: their names and which pairs of them collide.
+class PhysicsLayers {
+public:
+    // The layer with exactly this name, or -1 when no layer has it.
+    static int layerOf(std::string_view name);
+    // The layer's name; empty for an unnamed layer. Throws ConfigurationError outside 0..31.
+    static const std::string& nameOf(int layer);
+    // Names a layer (project set-up; tests). Throws ConfigurationError outside 0..31.
+    static void setName(int layer, std::string_view name);
+
+    // Makes the pair of layers (in either order) ignore each other, or collide again.
+    // Throws ConfigurationError for a layer outside 0..31.
+    static void setCollisionIgnored(int a, int b, bool ignore);
+    // Whether the pair of layers ignore each other. Throws ConfigurationError outside 0..31.
+    static bool collisionIgnored(int a, int b);
+
+    // Back to the project defaults: layer 0 "Default", the other layers unnamed, every pair
+    // colliding.
+    static void reset();
 };
 
 // A body that physics moves. The headless engine does not simulate; it keeps the settings and

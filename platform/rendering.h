@@ -63,6 +63,18 @@ private:
 };
 using MaterialRef = std::shared_ptr<Material>;
 
+// Text drawn in the 3D world (a floating label over a character).
+class Text3D final : public Component {
+    KELO_COMPONENT(Text3D)
+public:
+    const std::string& text() const { return text_; }
+    // Reuses the text's storage, so rewriting a short label allocates nothing once it has grown.
+    void setText(std::string_view text) { text_.assign(text.data(), text.size()); }
+
+private:
+    std::string text_;
+};
+
 // Emits particles; the headless one counts them.
 class ParticleSystem final : public Component {
     KELO_COMPONENT(ParticleSystem)

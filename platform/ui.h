@@ -34,9 +34,13 @@ public:
     // Reuses the text's storage, so rewriting a text of similar length every frame allocates
     // nothing.
     void setText(std::string_view text) { text_.assign(text.data(), text.size()); }
+    // The colour the text is drawn in; default black.
+    Color color() const { return color_; }
+    void setColor(Color color) { color_ = color; }
 
 private:
     std::string text_;
+    Color color_ = Color::black();
 };
 
 // An image element: a sprite drawn in a colour, optionally as a radial fill.

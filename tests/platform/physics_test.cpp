@@ -113,6 +113,34 @@ TEST_F(PhysicsTest, LinecastStopsAtItsEndPoint) {
     EXPECT_FALSE(Physics::linecast(world, {1, 1, 1}, {1, 1, 1}, hit));
 }
 
+TEST(PhysicsLayers, NamesAndASymmetricCollisionMatrix) {
+    PhysicsLayers::reset();
+    EXPECT_EQ(PhysicsLayers::layerOf("Default"), 0);
+    EXPECT_EQ(PhysicsLayers::layerOf("Ragdoll"), -1);
+    EXPECT_EQ(PhysicsLayers::layerOf(""), -1);  // unnamed layers are not found by the empty name
+    PhysicsLayers::setName(9, "Ragdoll");
+    EXPECT_EQ(PhysicsLayers::layerOf("Ragdoll"), 9);
+    EXPECT_EQ(PhysicsLayers::nameOf(9), "Ragdoll");
+
+    EXPECT_FALSE(PhysicsLayers::collisionIgnored(3, 17));
+    PhysicsLayers::setCollisionIgnored(17, 3, true);
+    EXPECT_TRUE(PhysicsLayers::collisionIgnored(3, 17));
+    EXPECT_TRUE(PhysicsLayers::collisionIgnored(17, 3));
+    PhysicsLayers::setCollisionIgnored(3, 17, false);
+    EXPECT_FALSE(PhysicsLayers::collisionIgnored(17, 3));
+    PhysicsLayers::setCollisionIgnored(31, 31, true);
+    EXPECT_TRUE(PhysicsLayers::collisionIgnored(31, 31));
+
+    for (int bad : {-1, 32}) {
+        EXPECT_THROW(PhysicsLayers::setCollisionIgnored(bad, 0, true), ConfigurationError);
+        EXPECT_THROW(PhysicsLayers::collisionIgnored(0, bad), ConfigurationError);
+        EXPECT_THROW(PhysicsLayers::setName(bad, "Water"), ConfigurationError);
+    }
+    PhysicsLayers::reset();
+    EXPECT_EQ(PhysicsLayers::layerOf("Ragdoll"), -1);
+    EXPECT_FALSE(PhysicsLayers::collisionIgnored(31, 31));
+}
+
 TEST_F(PhysicsTest, SmallSphereFarAlongTheRayIsHitToTheLastPlace) {
     // A 3-unit sphere about 157 units out along a slanted ray: the entry distance is checked
     // against the same geometry worked in double precision.

@@ -210,5 +210,18 @@ TEST_F(UiTest, ToggleFlipsOnLeftClickOnly) {
     EXPECT_TRUE(toggle.isOn());
 }
 
+TEST_F(UiTest, AddOnceKeepsOneRegistrationAndValueEventsCanCallPlainOperations) {
+    auto& o = world.createObject<RectTransform>("Slider");
+    auto& probe = probeOn(o);
+    auto& slider = o.addComponent<Slider>();
+    slider.onValueChanged.addOnce(probe, &UiProbe::onSlider);
+    slider.onValueChanged.addOnce(probe, &UiProbe::onSlider);
+    slider.onValueChanged.add(probe, &UiProbe::onClicked);  // the value is not passed on
+    EXPECT_TRUE(slider.onValueChanged.contains(probe, &UiProbe::onSlider));
+    EXPECT_FALSE(slider.onValueChanged.contains(probe, &UiProbe::onPage));
+    slider.setValue(0.5f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"slider " + std::to_string(0.5f), "clicked"}));
+}
+
 }  // namespace
 }  // namespace kelo
