@@ -8,6 +8,7 @@
 //   CollisionMatrixFixer           the collision matrix of the ragdoll and no-collision layers
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/avatar/avatar_component.h"

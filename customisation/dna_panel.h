@@ -9,6 +9,7 @@
 // Every change reshapes the avatar with only its DNA marked dirty: bones move, textures and
 // meshes stay.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

@@ -26,6 +26,7 @@ const Row kRows[] = {
     {"a HUD frame (clock, pages, pie menu, radial menu of 64)", [] { return std::make_unique<HudFrame>(64); }},
     {"camera and mover frames over 10 avatars (orbit with a wall, a glide, follow, minimap)",
      [] { return std::make_unique<CameraFrame>(10); }},
+    {"level-of-detail labels over 64 avatars, the camera circling", [] { return std::make_unique<LodLabelFrame>(64); }},
 };
 
 TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {

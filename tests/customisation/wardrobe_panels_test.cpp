@@ -114,6 +114,11 @@ TEST_F(SlotHandlerTest, RecipeButtonsWearAndRemoveEmpties) {
     buttons[1]->getComponent<Button>()->press();
     EXPECT_EQ(avatar.recipeInSlot("Hair"), std::nullopt);
     EXPECT_EQ(avatar.buildCount(), 3);
+
+    slotButton(avatar, "WardrobeCollection").OnClick();
+    standing(*panel)[1]->getComponent<Button>()->press();
+    EXPECT_EQ(avatar.recipeInSlot("WardrobeCollection"), "FemaleCasualOutfit");
+    EXPECT_EQ(avatar.buildCount(), 4);
 }
 
 class AvailableColorsTest : public testing::CustomisationScene {

@@ -14,9 +14,11 @@
 #include "camera/locomotion.h"
 #include "camera/mouse_orbit_improved.h"
 #include "camera/plotview_camera_controller.h"
+#include "customisation/demo_helpers.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
+#include "platform/camera.h"
 #include "platform/clock.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
@@ -251,6 +253,39 @@ public:
 
 private:
     int frame_ = 0;
+};
+
+// Avatars with floating level-of-detail labels while the main camera circles them: levels
+// change, labels are rewritten and every label turns away from the camera each frame.
+class LodLabelFrame final : public FrameScene {
+public:
+    explicit LodLabelFrame(int avatars) {
+        SceneObject& camera = world.createObject("Camera");
+        camera.setTag("MainCamera");
+        camera.addComponent<Camera>();
+        camera_ = &camera.transform();
+        SceneObject& label = world.createObject("LODLabel");
+        label.addComponent<Text3D>();
+        for (int i = 0; i < avatars; ++i) {
+            SceneObject& avatar = world.createObject("Avatar");
+            avatar.transform().setPosition({float(i % 8) * 2, 0, float(i / 8) * 2});
+            avatar.addComponent<SimpleLod>();
+            avatar.addComponent<LODDisplay>().LODDisplayPrefab = label;
+        }
+        world.step(1.0f / 60);
+    }
+
+    void step() override {
+        phase_ += 0.05f;
+        camera_->setPosition({std::sin(phase_) * 20, 2, std::cos(phase_) * 20 - 10});
+        world.step(1.0f / 60);
+    }
+
+    World world;
+
+private:
+    Transform* camera_ = nullptr;
+    float phase_ = 0;
 };
 
 }  // namespace kelo::testing
