@@ -97,6 +97,18 @@ TEST_F(DNAPanelTest, InvertedMarkersListEveryOtherValueInCultureOrder) {
     EXPECT_EQ(labels(p), expected);
 }
 
+TEST_F(DNAPanelTest, MarkersMeetNamesLowerCasedByTheCurrentCulture) {
+    AvatarComponent& avatar = builtAvatar();
+    for (const char* culture : {"en-US", "tr-TR"}) {
+        SCOPED_TRACE(culture);
+        Culture::setCurrent(culture);
+        DNAPanel& p = panel({"inclination"});
+        p.Initialize(avatar);
+        // Turkish lower-cases the capital I of "noseInclination" to a dotless i.
+        EXPECT_EQ(labels(p), std::string(culture) == "en-US" ? Texts{"Nose Inclination"} : Texts{});
+    }
+}
+
 TEST_F(DNAPanelTest, InitialisingAgainLeavesOneRowPerValueOnceTheFrameEnds) {
     AvatarComponent& avatar = builtAvatar();
     DNAPanel& p = panel({"nose"});
