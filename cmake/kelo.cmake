@@ -16,6 +16,8 @@ if(KELO_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(KELO_SANITIZE)
+    # Programming-mistake checks (platform/assert.h) are on in every sanitizer build.
+    add_compile_definitions(KELO_ASSERTS=1)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()

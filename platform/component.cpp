@@ -9,8 +9,8 @@ namespace kelo {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-World& Component::world() const { return owner_->world(); }
+Transform& Component::transform() const { return sceneObject().transform(); }
+World& Component::world() const { return sceneObject().world(); }
 
 void Component::setEnabled(bool enabled) {
     if (!hasEnabledFlag() || enabled_ == enabled) return;

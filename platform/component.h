@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/assert.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -58,7 +59,12 @@ public:
     // Every concrete component names its type (KELO_COMPONENT does this).
     virtual std::string_view typeName() const = 0;
 
-    SceneObject& sceneObject() const { return *owner_; }
+    // The object it is attached to. Using a component before it is attached (one made on its
+    // own instead of through addComponent) is a programming mistake (platform/assert.h).
+    SceneObject& sceneObject() const {
+        KELO_ASSERT(owner_, "a component is used before it is attached to a scene object");
+        return *owner_;
+    }
     Transform& transform() const;
     World& world() const;
 

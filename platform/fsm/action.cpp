@@ -13,7 +13,7 @@ const FsmParameterInfo* FsmActionInfo::parameter(std::string_view name) const {
 
 void FsmStateAction::visitParameters(const std::function<void(std::string_view, FsmParameterRef)>&) {}
 
-FsmGraph& FsmStateAction::graph() const { return state_->graph(); }
+FsmGraph& FsmStateAction::graph() const { return state().graph(); }
 
 SceneObject& FsmStateAction::owner() const {
     SceneObject* o = graph().owner();

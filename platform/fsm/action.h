@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/assert.h"
 #include "platform/fsm/variables.h"
 
 namespace kelo {
@@ -83,7 +84,11 @@ public:
     bool finished() const { return finished_; }
     // The state, graph, owning scene object and world of the action; only valid once the
     // action has been added to a state of a hosted graph.
-    FsmState& state() const { return *state_; }
+    // Running an action that no state holds is a programming mistake (platform/assert.h).
+    FsmState& state() const {
+        KELO_ASSERT(state_, "a state action is run without its state");
+        return *state_;
+    }
     FsmGraph& graph() const;
     SceneObject& owner() const;
     World& world() const;
