@@ -10,10 +10,12 @@
 namespace kelo {
 
 // A record text or byte stream that cannot be read. what() reads "<form>, <place>: <problem>",
-// for example: compressed text, piece 3 "C:Skin,x=": count "x" is not a decimal number.
+// for example, for the text AA*|C:Skin,x=0,FF;|:
+//   compressed text, section "C:Skin,x=0,FF;" at byte 4: count "x" is not a 32-bit decimal integer
 class RecordFormatError : public std::runtime_error {
 public:
-    // form: "compressed text", "JSON" or "binary"; place: piece, member path or byte offset.
+    // form: "compressed text", "JSON" or "binary"; place: the section and its byte, the member
+    // path, or the byte offset.
     RecordFormatError(std::string form, std::string place, std::string problem);
 
     const std::string& form() const { return form_; }
