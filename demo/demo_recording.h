@@ -79,6 +79,9 @@ struct DemoRecording {
     // The crowd in its line-up, in world space.
     std::vector<SkeletonPose> crowd;
     std::vector<ScriptMark> marks;
+    // Frames of walking, turning and jumping with no rebuild in between: the plots show them
+    // close up. Both included; empty when to < from.
+    int movingFrom = 0, movingTo = -1;
 
     const Vector3* pose(int frame) const { return bonePositions.data() + size_t(frame) * size_t(layout.size()); }
 };

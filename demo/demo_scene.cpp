@@ -12,13 +12,22 @@
 #include "avatar/kelo_global_context.h"
 #include "avatar/save_and_load_sample.h"
 #include "bodyshape/humanoid_dna_converter.h"
+#include "camera/locomotion.h"
+#include "camera/mouse_orbit_improved.h"
+#include "camera/plotview_camera_controller.h"
+#include "crowd/crowd_set_json.h"
+#include "demo/motion_probe.h"
 #include "demo/scripted_walk.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
+#include "motion/jiggle_regions.h"
+#include "motion/sway_bone.h"
 #include "platform/animator.h"
 #include "platform/avatar/avatar_component.h"
+#include "platform/avatar/crowd.h"
 #include "platform/avatar/customisation.h"
 #include "platform/camera.h"
+#include "platform/headless/scripted_input.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "startup/start_up.h"
@@ -30,6 +39,7 @@ namespace {
 // The HUD's pages, by page index.
 constexpr const char* kPageNames[] = {"Body", "Wardrobe", "Phone"};
 constexpr int kPhonePage = 2;
+constexpr int kCrowdSize = 8;
 
 // The body-shape changes the player makes, in order.
 struct DnaStep {
@@ -53,6 +63,12 @@ std::string hexColor(Color c) {
     return text;
 }
 
+std::string decimal(const char* format, double v) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
 // Whether the recipe's slots bring bones of their own (hair with a ponytail, a hood).
 bool bringsBones(const TextRecipe& recipe) {
     const auto* wardrobe = dynamic_cast<const WardrobeRecipe*>(&recipe);
@@ -66,12 +82,24 @@ SkeletonPose snapshot(const AvatarComponent& avatar, const SkeletonLayout& layou
     return poseOf(*avatar.data()->skeleton, layout, avatar.transform(), std::move(label));
 }
 
+// The first bone a worn slot brings that has bones below it: the top of a hair strand or hood.
+const Skeleton::Bone* looseBoneChain(const AvatarComponent& avatar) {
+    const Race& race = *avatar.activeRace();
+    for (const Skeleton::Bone& bone : avatar.data()->skeleton->bones()) {
+        const bool inRig = std::any_of(race.rig->bones.begin(), race.rig->bones.end(),
+                                       [&](const RigBone& b) { return b.name == bone.name; });
+        if (!inRig && bone.transform && !bone.transform->children().empty()) return &bone;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Everything in the scene. Plain pointers are safe here: the scene owns the world, nothing in
 // the script destroys these objects, and they die with the world.
 struct DemoScene::Scene {
     World world;
+    ScriptedInput input{world};
     AvatarComponent* avatar = nullptr;
     RandomAvatarGenerator* randomizer = nullptr;
     SaveAndLoadSample* saver = nullptr;
@@ -79,9 +107,16 @@ struct DemoScene::Scene {
     ScriptedWalk* walk = nullptr;
     Animator* animator = nullptr;
     Camera* camera = nullptr;
+    MouseOrbitImproved* orbit = nullptr;
+    PlotviewCameraController* minimap = nullptr;
     PanelAnim* pages = nullptr;
     Text* clockTime = nullptr;
     Text* clockDate = nullptr;
+    Kelo_JiggleBreasts* breasts = nullptr;
+    Kelo_JiggleButt* butt = nullptr;
+    Kelo_JiggleBelly* belly = nullptr;
+    MotionProbe motion;
+    NameHash looseBone = 0;  // the top of the hair's sway chain, 0 when the player wears none
 
     struct Step {
         int frame;
@@ -91,6 +126,16 @@ struct DemoScene::Scene {
     };
     std::vector<Step> script;
 
+    // The player's fingers and mouse on the screen, over a stretch of frames.
+    struct Gesture {
+        enum Kind { Drag, Pinch, MouseDrag } kind;
+        int from, to;  // frames, both included
+        float amount;  // pixels a frame (drag, pinch spread) or the mouse axis
+    };
+    std::vector<Gesture> gestures;
+    bool gestureHeld = false;
+    float pinchGap = 0;
+
     // Bones recorded every frame, looked up again by name whenever a rebuild replaced them.
     std::vector<NameHash> recordedHashes;
     std::vector<Ref<Transform>> recordedBones;
@@ -99,7 +144,8 @@ struct DemoScene::Scene {
     AvatarDefinition saved;     // the record the save wrote (race defaults left out)
     AvatarDefinition savedFull; // the saved avatar with every DNA value, to compare loads with
     int pageRequestFrame = -1;
-    float orbitAngle = 20;  // degrees about the player, stands in for the orbit camera's drags
+    float startDistance = 0;
+    float closestDistance = 1e9f, farthestDistance = 0;
 };
 
 World& DemoScene::world() { return scene_->world; }
@@ -112,13 +158,28 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
                                     std::to_string(int(DemoSettings::kMaxFps)));
     startUp();
 
-    Scene& s = *scene_;
-    World& world = s.world;
+    World& world = scene_->world;
     // The sway chains step with a constant sixtieth of a second.
     world.setFixedDeltaTime(1.0f / 60);
     world.createObject("Asset Context").addComponent<KeloGlobalContext>();
+    buildHud();
+    buildPlayer();
+    buildCameras();
 
-    // The HUD: three pages that cross-fade, the phone's clock on the last, the load button.
+    // The first frame builds the avatar; then the player gets a random look, is dressed, and
+    // its soft parts and hair start to move.
+    world.step(1.0f / settings.fps);
+    dressPlayer();
+    addSecondaryMotion();
+    buildCrowd();
+    prepareRecording();
+    writeScript();
+}
+
+void DemoScene::buildHud() {
+    Scene& s = *scene_;
+    World& world = s.world;
+    // Three pages that cross-fade, the phone's clock on the last, and the save's load button.
     world.createObject<RectTransform>("Event System").addComponent<EventSystem>();
     SceneObject& hud = world.createObject<RectTransform>("HUD");
     s.pages = &hud.addComponent<PanelAnim>();
@@ -142,10 +203,15 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     clock.timeText = *s.clockTime;
     clock.dateText = *s.clockDate;
     clock.amPmText = text("Clock AM PM");
+}
+
+void DemoScene::buildPlayer() {
+    Scene& s = *scene_;
+    World& world = s.world;
     Button& loadButton = world.createObject<RectTransform>("Load Button").addComponent<Button>();
     loadButton.setInteractable(false);
 
-    // The player: the avatar with its generator, save component, customiser and walk.
+    // The avatar with its generator, save component, customiser, locomotion and walk.
     SceneObject& player = world.createObject("Player");
     s.avatar = &player.addComponent<AvatarComponent>();
     s.avatar->racePreset = "HumanFemale";
@@ -156,24 +222,47 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     s.animator = &player.addComponent<Animator>();
     s.animator->setController(controller);
     s.randomizer = &player.addComponent<RandomAvatarGenerator>();
-    s.randomizer->setSeed(settings.seed);
+    s.randomizer->setSeed(settings_.seed);
     s.saver = &player.addComponent<SaveAndLoadSample>();
     s.saver->Avatar = *s.avatar;
     s.saver->Randomizer = *s.randomizer;
     s.saver->LoadButton = loadButton;
     s.customiser = &player.addComponent<CustomisationController>();
     s.customiser->selectedAvatar = *s.avatar;
+    player.addComponent<Locomotion>();
     s.walk = &player.addComponent<ScriptedWalk>();
     s.walk->animator = *s.animator;
+}
 
-    SceneObject& cameraObject = world.createObject("Main Camera");
-    cameraObject.setTag(std::string(Camera::kMainCameraTag));
-    s.camera = &cameraObject.addComponent<Camera>();
+void DemoScene::buildCameras() {
+    Scene& s = *scene_;
+    World& world = s.world;
+    // The orbit camera frames the player's head from in front and a little above.
+    SceneObject& main = world.createObject("Main Camera");
+    main.setTag(std::string(Camera::kMainCameraTag));
+    s.camera = &main.addComponent<Camera>();
+    main.transform().setEulerAngles({12, 200, 0});
+    s.orbit = &main.addComponent<MouseOrbitImproved>();
+    s.orbit->target = s.avatar->transform();
+    s.orbit->distance = 2.4f;
+    s.orbit->distanceMin = 0.6f;
+    s.orbit->distanceMax = 6;
+    s.startDistance = s.orbit->distance;
 
-    // The first frame builds the avatar; then the player gets a random look and is dressed.
-    world.step(1.0f / settings.fps);
+    // The minimap looks down on the player from 30 m, turning with it.
+    SceneObject& minimap = world.createObject("Minimap Camera");
+    s.minimap = &minimap.addComponent<PlotviewCameraController>();
+    s.minimap->target = s.avatar->transform();
+    s.minimap->offset = {0, 30, 0};
+    s.minimap->followRotation = true;
+}
+
+void DemoScene::dressPlayer() {
+    Scene& s = *scene_;
     s.saver->GenerateANewKelo();
     AvatarComponent& avatar = *s.avatar;
+    // Every slot gets a recipe of the built-in wardrobe; hair with a strand of its own is chosen
+    // where there is one, so the sway chain has something to swing.
     for (const std::string& slot : avatar.activeRace()->wardrobeSlots) {
         if (slot == WardrobeCollection::kWardrobeSlot) continue;
         const auto recipes = AssetIndex::instance().recipesForRaceSlot(avatar.activeRaceName(), slot);
@@ -186,43 +275,104 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     }
     avatar.build();
 
-    report_.seed = settings.seed;
+    report_.seed = settings_.seed;
     report_.race = avatar.activeRaceName();
     for (const auto& [slot, recipe] : avatar.wardrobe()) report_.wardrobe.push_back(slot + ": " + recipe->name);
     for (const OverlayColor& c : avatar.currentSharedColors()) report_.colors.push_back(c.name + " " + hexColor(c.color()));
     report_.start = measures(avatar);
-    report_.fps = settings.fps;
+    report_.fps = settings_.fps;
     report_.pageBefore = kPageNames[s.pages->currentPanelIndex];
+}
 
+void DemoScene::addSecondaryMotion() {
+    Scene& s = *scene_;
+    SceneObject& player = s.avatar->sceneObject();
+    s.breasts = &player.addComponent<Kelo_JiggleBreasts>();
+    s.butt = &player.addComponent<Kelo_JiggleButt>();
+    s.belly = &player.addComponent<Kelo_JiggleBelly>();
+    SwayRootBone* sway = nullptr;
+    if (const Skeleton::Bone* loose = looseBoneChain(*s.avatar)) {
+        s.looseBone = loose->hash;
+        sway = &loose->transform->sceneObject().addComponent<SwayRootBone>();
+        sway->SetupBoneChains();
+    }
+    s.motion.watch(s.breasts, s.butt, s.belly, sway, settings_.frames);
+    recording_.jiggle = s.motion.jiggleSeries();
+    recording_.sway = s.motion.swaySeries();
+}
+
+void DemoScene::buildCrowd() {
+    Scene& s = *scene_;
+    // A crowd from the built-in sets stands in a row beside the player.
+    SceneObject& crowdObject = s.world.createObject("Crowd");
+    auto& generator = crowdObject.addComponent<CrowdGenerator>();
+    const CrowdSets sets = builtInCrowdSets();
+    generator.randomSets.assign(sets.begin(), sets.end());
+    generator.setSeed(settings_.seed);
+    for (int i = 0; i < kCrowdSize; ++i) {
+        SceneObject& member = s.world.createObject("Crowd Member " + std::to_string(i + 1));
+        member.transform().setPosition({1.8f + 1.5f * float(i), 0, 0});
+        AvatarComponent& avatar = member.addComponent<AvatarComponent>();
+        generator.generate(avatar);
+        const Race& race = *avatar.activeRace();
+        const Skeleton& skeleton = *avatar.data()->skeleton;
+        SkeletonPose pose = snapshot(avatar, SkeletonLayout::of(skeleton, *race.rig, std::string(race.tPoseBone("Head"))),
+                                     race.raceName);
+        for (Vector3& p : pose.positions) p += member.transform().position();
+        pose.color = generator.lastLook().skinColor;
+        recording_.crowd.push_back(std::move(pose));
+        int slots = 0;
+        for (const auto& slot : avatar.data()->activeRecipe()->slots) slots += slot != nullptr;
+        char line[160];
+        std::snprintf(line, sizeof line, "%d  %-20s skin %s  hair %s  %2d slots  height %.2f m", i + 1,
+                      race.raceName.c_str(), hexColor(generator.lastLook().skinColor).c_str(),
+                      hexColor(generator.lastLook().hairColor).c_str(), slots, double(avatar.data()->characterHeight));
+        report_.crowd.push_back(line);
+    }
+}
+
+void DemoScene::prepareRecording() {
+    Scene& s = *scene_;
+    AvatarComponent& avatar = *s.avatar;
     const Race& race = *avatar.activeRace();
     recording_.layout = SkeletonLayout::of(*avatar.data()->skeleton, *race.rig, std::string(race.tPoseBone("Head")));
     recording_.beforeDna = snapshot(avatar, recording_.layout, "before");
-    recording_.fps = settings.fps;
+    recording_.fps = settings_.fps;
     for (const std::string& name : recording_.layout.names) {
         s.recordedHashes.push_back(nameHash(name));
         s.recordedBones.emplace_back();
         s.lastPositions.emplace_back();
     }
-    const size_t frames = size_t(settings.frames);
+    const size_t frames = size_t(settings_.frames);
     recording_.bonePositions.resize(frames * s.recordedHashes.size());
     recording_.cameraPositions.resize(frames);
     recording_.cameraRotations.resize(frames);
     recording_.playerPositions.resize(frames);
     recording_.playerRotations.resize(frames);
+    recording_.minimapPositions.resize(frames);
     recording_.cameraFieldOfView = s.camera->fieldOfView;
+}
 
-    // The script, as shares of the run.
+void DemoScene::writeScript() {
+    Scene& s = *scene_;
+    const int last = settings_.frames - 1;
+    auto frameAt = [last](float share) { return int(share * float(last)); };
     auto at = [&](float share, std::string label, std::function<void()> action) {
-        s.script.push_back({int(share * float(settings.frames - 1)), std::move(label), std::move(action)});
+        s.script.push_back({frameAt(share), std::move(label), std::move(action)});
     };
-    auto walkWith = [&s](float speed, float direction) {
-        return [&s, speed, direction] {
-            s.animator->setFloat("Speed", speed);
-            s.animator->setFloat("Direction", direction);
-            s.animator->play(speed > 0 ? "Walk" : "Idle");
+    auto gesture = [&](Scene::Gesture::Kind kind, float from, float to, float amount, std::string label) {
+        s.gestures.push_back({kind, frameAt(from), std::max(frameAt(from), frameAt(to)), amount});
+        at(from, std::move(label), [] {});
+    };
+    // The player's stick: forward, and to the side for a turn.
+    auto stick = [&s](float horizontal, float vertical) {
+        return [&s, horizontal, vertical] {
+            s.input.setAxis("Horizontal", horizontal);
+            s.input.setAxis("Vertical", vertical);
+            s.animator->play(horizontal != 0 || vertical != 0 ? "Walk" : "Idle");
         };
     };
-    at(0.05f, "walk", walkWith(1, 0));
+    at(0.05f, "walk", stick(0, 1));
     for (size_t i = 0; i < std::size(kDnaSteps); ++i) {
         const DnaStep step = kDnaSteps[i];
         at(0.1f + 0.06f * float(i), std::string(step.name) + " slider", [this, step] {
@@ -235,18 +385,25 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
             recording_.afterDna = snapshot(a, recording_.layout, "after");
         });
     }
-    at(0.3f, "turn", walkWith(1, 0.8f));
+    recording_.movingFrom = frameAt(0.4f);  // the last slider's rebuild has settled
+    recording_.movingTo = frameAt(0.8f) - 1;
+    at(0.3f, "turn", stick(0.6f, 0.8f));
+    gesture(Scene::Gesture::Drag, 0.33f, 0.4f, 4, "drag to orbit");
     at(0.42f, "phone page", [this] {
         scene_->pages->newPanel(kPhonePage);
         scene_->pageRequestFrame = framesRun_;
     });
-    at(0.45f, "stop", walkWith(0, 0));
+    at(0.45f, "stop", stick(0, 0));
+    gesture(Scene::Gesture::Pinch, 0.46f, 0.5f, 3, "pinch closer");
     at(0.52f, "jump", [this] {
         scene_->animator->play("Jump");
         scene_->walk->jump();
     });
-    at(0.6f, "walk", walkWith(1, -0.6f));
-    at(0.75f, "stop", walkWith(0, 0));
+    at(0.6f, "walk", stick(-0.5f, 0.85f));
+    gesture(Scene::Gesture::Pinch, 0.62f, 0.66f, -2, "pinch away");
+    gesture(Scene::Gesture::MouseDrag, 0.68f, 0.74f, -0.6f, "mouse orbit");
+    at(0.7f, "minimap zoom in", [this] { scene_->minimap->ZoomIn(); });
+    at(0.75f, "stop", stick(0, 0));
     at(0.8f, "save", [this] {
         scene_->saver->SaveKelo();
         // Every DNA value, in the record's ten-thousandths: a value within half of one of the
@@ -263,41 +420,50 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     });
     // Each form is loaded into an avatar that first takes a new random look, so a load that
     // restored nothing would show.
-    auto loadThrough = [&](float share, size_t form, std::function<void(Scene&)> load) {
-        at(share, "load " + std::string(form == 0 ? "recipe text" : form == 1 ? "JSON" : form == 2 ? "compressed text"
-                                                                 : form == 3 ? "ASCII" : "binary"),
-           [this, form, load] {
-               scene_->saver->GenerateANewKelo();
-               load(*scene_);
-               SavedForm& f = report_.saves.at(form);
-               f.loaded = true;
-               f.equal = getDefinition(*scene_->avatar, false) == scene_->savedFull;
-           });
+    struct Load {
+        const char* form;
+        void (*load)(Scene&);
     };
-    loadThrough(0.82f, 0, [](Scene& sc) {
-        sc.saver->useCompressedString = sc.saver->useAvatarDefinition = false;
-        sc.saver->LoadKelo();
-    });
-    loadThrough(0.84f, 1, [](Scene& sc) {
-        sc.saver->useCompressedString = false;
-        sc.saver->useAvatarDefinition = true;
-        sc.saver->LoadKelo();
-    });
-    loadThrough(0.86f, 2, [](Scene& sc) {
-        sc.saver->useCompressedString = true;
-        sc.saver->LoadKelo();
-    });
-    loadThrough(0.88f, 3, [](Scene& sc) {
-        const std::vector<uint8_t> ascii = sc.saved.ToASCIIString();
-        loadDefinition(*sc.avatar, AvatarDefinition::FromASCIIString(ascii), false, true);
-        sc.avatar->build();
-    });
-    loadThrough(0.9f, 4, [](Scene& sc) {
-        BinarySerializer serializer;
-        const std::vector<uint8_t> bytes = BinaryDefinition::ToBinary(serializer, sc.saved);
-        loadDefinition(*sc.avatar, BinaryDefinition().FromBinary(bytes, serializer), false, true);
-        sc.avatar->build();
-    });
+    static constexpr Load kLoads[] = {
+        {"recipe text",
+         [](Scene& sc) {
+             sc.saver->useCompressedString = sc.saver->useAvatarDefinition = false;
+             sc.saver->LoadKelo();
+         }},
+        {"JSON",
+         [](Scene& sc) {
+             sc.saver->useCompressedString = false;
+             sc.saver->useAvatarDefinition = true;
+             sc.saver->LoadKelo();
+         }},
+        {"compressed text",
+         [](Scene& sc) {
+             sc.saver->useCompressedString = true;
+             sc.saver->LoadKelo();
+         }},
+        {"ASCII",
+         [](Scene& sc) {
+             const std::vector<uint8_t> ascii = sc.saved.ToASCIIString();
+             loadDefinition(*sc.avatar, AvatarDefinition::FromASCIIString(ascii), false, true);
+             sc.avatar->build();
+         }},
+        {"binary",
+         [](Scene& sc) {
+             BinarySerializer serializer;
+             const std::vector<uint8_t> bytes = BinaryDefinition::ToBinary(serializer, sc.saved);
+             loadDefinition(*sc.avatar, BinaryDefinition().FromBinary(bytes, serializer), false, true);
+             sc.avatar->build();
+         }},
+    };
+    for (size_t form = 0; form < std::size(kLoads); ++form)
+        at(0.82f + 0.02f * float(form), std::string("load ") + kLoads[form].form, [this, form] {
+            scene_->saver->GenerateANewKelo();
+            kLoads[form].load(*scene_);
+            SavedForm& f = report_.saves.at(form);
+            f.loaded = true;
+            f.equal = getDefinition(*scene_->avatar, false) == scene_->savedFull;
+        });
+
     // Steps due in the same frame run in the order they were written.
     for (size_t i = 0; i < s.script.size(); ++i) s.script[i].order = int(i);
     std::sort(s.script.begin(), s.script.end(), [](const Scene::Step& a, const Scene::Step& b) {
@@ -314,19 +480,47 @@ void DemoScene::runScriptFor(int frame) {
     while (nextScriptStep_ < script.size() && script[nextScriptStep_].frame <= frame) script[nextScriptStep_++].action();
 }
 
+void DemoScene::applyGestures(int frame) {
+    Scene& s = *scene_;
+    const Scene::Gesture* active = nullptr;
+    for (const Scene::Gesture& g : s.gestures)
+        if (frame >= g.from && frame <= g.to) active = &g;
+    if (!active) {
+        if (s.gestureHeld) {
+            s.input.clearTouches();
+            s.input.setMouseButton(1, false);
+            s.input.setAxis("Mouse X", 0);
+            s.gestureHeld = false;
+        }
+        return;
+    }
+    const Vector2 centre{540, 960};
+    switch (active->kind) {
+        case Scene::Gesture::Drag:
+            s.input.setTouches({Touch{0, int(TouchPhase::Moved), centre, {active->amount, 0}}});
+            break;
+        case Scene::Gesture::Pinch: {
+            if (frame == active->from) s.pinchGap = 300;
+            s.pinchGap += active->amount;
+            const Vector2 half{s.pinchGap / 2, 0}, step{active->amount / 2, 0};
+            s.input.setTouches({Touch{0, int(TouchPhase::Moved), centre - half, step * -1},
+                                Touch{1, int(TouchPhase::Moved), centre + half, step}});
+            break;
+        }
+        case Scene::Gesture::MouseDrag:
+            s.input.clearTouches();
+            s.input.setMouseButton(1, true);
+            s.input.setAxis("Mouse X", active->amount);
+            break;
+    }
+    s.gestureHeld = true;
+}
+
 void DemoScene::step() {
     if (finished()) return;
     runScriptFor(framesRun_);
-    Scene& s = *scene_;
-    // The camera circles the player's head at a steady distance.
-    const float dt = 1.0f / settings_.fps;
-    s.orbitAngle += 12 * dt;
-    const Vector3 head = s.avatar->transform().position() + Vector3{0, 1.45f, 0};
-    const Vector3 offset = Quaternion::euler(10, s.orbitAngle, 0) * Vector3{0, 0, 2.6f};
-    s.camera->transform().setPosition(head + offset);
-    s.camera->transform().lookAt(head);
-
-    s.world.step(dt);
+    applyGestures(framesRun_);
+    scene_->world.step(1.0f / settings_.fps);
     record();
     ++framesRun_;
 }
@@ -335,9 +529,21 @@ void DemoScene::run() {
     while (!finished()) step();
 }
 
+void DemoScene::keepSwayChain() {
+    Scene& s = *scene_;
+    if (!s.looseBone || s.motion.sway() || !s.avatar->data()) return;
+    // A new look took the hair off and the load put it back: the new strand gets a chain.
+    if (Transform* bone = s.avatar->data()->skeleton->boneTransform(s.looseBone)) {
+        auto& sway = bone->sceneObject().addComponent<SwayRootBone>();
+        sway.SetupBoneChains();
+        s.motion.followSway(sway);
+    }
+}
+
 void DemoScene::record() {
     Scene& s = *scene_;
-    const size_t frame = size_t(framesRun_);
+    const int f = framesRun_;
+    const size_t frame = size_t(f);
     const Skeleton* skeleton = s.avatar->data() ? s.avatar->data()->skeleton.get() : nullptr;
     Vector3* out = recording_.bonePositions.data() + frame * s.recordedHashes.size();
     for (size_t i = 0; i < s.recordedHashes.size(); ++i) {
@@ -350,15 +556,43 @@ void DemoScene::record() {
     recording_.cameraRotations[frame] = s.camera->transform().rotation();
     recording_.playerPositions[frame] = s.avatar->transform().position();
     recording_.playerRotations[frame] = s.avatar->transform().rotation();
-    recording_.frames = framesRun_ + 1;
+    recording_.minimapPositions[frame] = s.minimap->transform().position();
+    keepSwayChain();
+    s.motion.sample(f, recording_.jiggle, recording_.sway);
+    s.closestDistance = std::min(s.closestDistance, s.orbit->distance);
+    s.farthestDistance = std::max(s.farthestDistance, s.orbit->distance);
+    recording_.frames = f + 1;
 
     if (s.pageRequestFrame >= 0 && report_.pageChangeFrames == 0 && !s.pages->fadeOut && !s.pages->fadeIn)
-        report_.pageChangeFrames = framesRun_ - s.pageRequestFrame + 1;
-    if (finished() || framesRun_ + 1 == settings_.frames) {
-        report_.pageAfter = kPageNames[s.pages->currentPanelIndex];
-        report_.phoneClock = s.clockTime->text() + ", " + s.clockDate->text();
-        report_.frames = framesRun_ + 1;
-    }
+        report_.pageChangeFrames = f - s.pageRequestFrame + 1;
+    if (f + 1 == settings_.frames) summarise();
+}
+
+void DemoScene::summarise() {
+    Scene& s = *scene_;
+    report_.frames = settings_.frames;
+    report_.pageAfter = kPageNames[s.pages->currentPanelIndex];
+    report_.phoneClock = s.clockTime->text() + ", " + s.clockDate->text();
+    auto peak = [](const TimeSeries& series) {
+        float top = 0;
+        for (float v : series.values) top = std::max(top, v);
+        return top;
+    };
+    std::string jiggle, sway;
+    for (const TimeSeries& t : recording_.jiggle)
+        jiggle += (jiggle.empty() ? "" : ", ") + t.name + decimal(" %.0f mm", 1000.0 * peak(t));
+    for (const TimeSeries& t : recording_.sway)
+        sway += (sway.empty() ? "" : ", ") + t.name + decimal(" %.0f mm", 1000.0 * peak(t));
+    report_.motion.push_back("jiggle, largest swing from rest: " + (jiggle.empty() ? std::string("no jiggle bones") : jiggle));
+    report_.motion.push_back("sway, farthest from rest: " + (sway.empty() ? std::string("no sway chain") : sway));
+    report_.motion.push_back("orbit camera: around the head at " + decimal("%.2f m", s.startDistance) +
+                             ", pinched to " + decimal("%.2f m", s.closestDistance) + " and out to " +
+                             decimal("%.2f m", s.farthestDistance) + ", ends at " + decimal("%.2f m", s.orbit->distance) +
+                             decimal(", yaw %.0f degrees", s.orbit->x));
+    const Camera* minimapCamera = s.minimap->miniMapCamera.get();
+    report_.motion.push_back("minimap camera: " + decimal("%.0f m", s.minimap->offset.y) + " above the player, zoom level " +
+                             std::to_string(s.minimap->currentZoomLevel) + ", showing " +
+                             decimal("%.0f m", minimapCamera ? 2.0 * minimapCamera->orthographicSize : 0.0) + " top to bottom");
 }
 
 }  // namespace kelo::demo

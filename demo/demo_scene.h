@@ -1,7 +1,9 @@
 #pragma once
 // The customisation scene of the game, run headless: a random avatar dressed from the built-in
-// wardrobe walks, jumps and is reshaped by a scripted player while the HUD changes page and the
-// phone shows the time, and is saved and loaded through every stored form.
+// wardrobe walks and jumps on the player's stick, its soft parts jiggling and its hair swaying,
+// and is reshaped by a scripted player while the orbit camera is dragged and pinched, the
+// minimap follows, the HUD changes page and the phone shows the time; a crowd stands beside it;
+// it is saved and loaded through every stored form.
 //
 // The script is laid out over the run as shares of its length, so a short run shows every
 // step too. Frames are stepped one by one; the scene records what the pictures and the replay
@@ -57,8 +59,21 @@ public:
 
 private:
     struct Scene;
+    // Set-up, in this order.
+    void buildHud();
+    void buildPlayer();
+    void buildCameras();
+    void dressPlayer();
+    void addSecondaryMotion();
+    void buildCrowd();
+    void prepareRecording();
+    void writeScript();
+    // Every frame.
     void runScriptFor(int frame);
+    void applyGestures(int frame);
+    void keepSwayChain();
     void record();
+    void summarise();
 
     DemoSettings settings_;
     std::unique_ptr<Scene> scene_;

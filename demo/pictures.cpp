@@ -34,7 +34,7 @@ void drawSkeleton(Chart& chart, View view, const SkeletonPose& pose, Rgb color, 
             const Vector3 q = pose.positions[size_t(parent)];
             chart.segment(view.x(q), view.y(q), view.x(p), view.y(p), color, width, dashed);
         }
-        chart.dot(view.x(p), view.y(p), dashed ? 2.5 : 3.5, color);
+        chart.dot(view.x(p), view.y(p), dashed ? 2.5 : 0.5 + width, color);
     }
     if (layout.head >= 0) {
         const Vector3 head = pose.positions[size_t(layout.head)] + Vector3{0, pose.headRadius, 0};
@@ -92,32 +92,56 @@ Picture skeletonPicture(const DemoRecording& rec, const DemoReport& report, View
     return picture;
 }
 
-// Quantities over the run's time, one line each, with the script's steps marked.
+// One chart of quantities over the frames [from, to], with the script's steps marked.
+void drawTimeChart(cairo_t* cr, Rect area, const DemoRecording& rec, int from, int to,
+                   const std::vector<TimeSeries>& series, const std::string& yTitle, double scale) {
+    const double fps = double(rec.fps);
+    Range y{0, 0};
+    for (const TimeSeries& s : series)
+        for (int f = from; f <= to && f < int(s.values.size()); ++f) y.include(double(s.values[size_t(f)]) * scale);
+    y.hi += 0.1 * y.span();
+    Chart chart(cr, area, {from / fps, (to + 1) / fps}, y);
+    chart.axes("time (s)", yTitle);
+    bool loadsMarked = false;
+    for (const ScriptMark& m : rec.marks) {
+        // The loads follow each other closely: one mark stands for them all.
+        const bool load = m.label.starts_with("load ");
+        if (load && loadsMarked) continue;
+        loadsMarked = loadsMarked || load;
+        if (m.frame >= from && m.frame <= to) chart.markX(m.frame / fps, load ? "load every form" : m.label);
+    }
+    std::vector<LegendEntry> legend;
+    for (size_t i = 0; i < series.size(); ++i) {
+        std::vector<double> xs, ys;
+        for (int f = from; f <= to && f < int(series[i].values.size()); ++f) {
+            xs.push_back(f / fps);
+            ys.push_back(double(series[i].values[size_t(f)]) * scale);
+        }
+        // Left and right sides move alike: the right side's line is dashed so both show.
+        const bool dashed = series[i].name.starts_with("right");
+        chart.polyline(xs, ys, paletteColor(i), 1.8, dashed);
+        legend.push_back({series[i].name, paletteColor(i), dashed});
+    }
+    chart.legend(legend);
+}
+
+// Quantities over the run, and below, close up, the stretch of walking and jumping.
 Picture timePlot(const DemoRecording& rec, std::string name, std::string title, std::string subtitle,
                  const std::vector<TimeSeries>& series, const std::string& yTitle, double scale) {
     Picture picture{std::move(name), std::move(title), {}, {}};
-    Range y{0, 0};
-    for (const TimeSeries& s : series)
-        for (float v : s.values) y.include(double(v) * scale);
-    y.hi += 0.1 * y.span();
-    const double seconds = double(rec.frames) / double(rec.fps);
-    RenderedPicture r = render(1200, 560, [&](cairo_t* cr) {
+    const bool closeUp = rec.movingTo > rec.movingFrom && rec.movingTo < rec.frames;
+    const int height = closeUp ? 1000 : 560;
+    RenderedPicture r = render(1200, height, [&](cairo_t* cr) {
         drawTitle(cr, 1200, picture.title, subtitle);
-        Chart chart(cr, {20, 70, 1160, 480}, {0, seconds}, y);
-        chart.axes("time (s)", yTitle);
-        for (const ScriptMark& m : rec.marks) chart.markX(double(m.frame) / double(rec.fps), m.label);
-        std::vector<LegendEntry> legend;
-        for (size_t i = 0; i < series.size(); ++i) {
-            std::vector<double> xs, ys;
-            const size_t n = std::min(series[i].values.size(), size_t(rec.frames));
-            for (size_t f = 0; f < n; ++f) {
-                xs.push_back(double(f) / double(rec.fps));
-                ys.push_back(double(series[i].values[f]) * scale);
-            }
-            chart.polyline(xs, ys, paletteColor(i), 1.8);
-            legend.push_back({series[i].name, paletteColor(i)});
+        drawTimeChart(cr, {20, 70, 1160, 470}, rec, 0, rec.frames - 1, series, yTitle, scale);
+        if (closeUp) {
+            cairo_set_source_rgb(cr, kInk.r, kInk.g, kInk.b);
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, 15);
+            cairo_move_to(cr, 90, 570);
+            cairo_show_text(cr, "Close up: walking, turning, stopping and jumping, with no rebuild in between");
+            drawTimeChart(cr, {20, 585, 1160, 400}, rec, rec.movingFrom, rec.movingTo, series, yTitle, scale);
         }
-        chart.legend(legend);
     });
     picture.png = std::move(r.png);
     picture.svg = std::move(r.svg);
@@ -144,24 +168,26 @@ Picture cameraPathPicture(const DemoRecording& rec) {
         Chart chart(cr, {20, 70, 960, 810}, x, z, true);
         chart.axes("x (m)", "z (m)");
         std::vector<LegendEntry> legend;
-        auto path = [&](const std::vector<Vector3>& points, Rgb color, const std::string& label) {
+        auto path = [&](const std::vector<Vector3>& points, Rgb color, const std::string& label, bool dashed = false,
+                        double width = 2) {
             if (points.empty() || rec.frames == 0) return;
             std::vector<double> xs, ys;
             for (int f = 0; f < rec.frames && f < int(points.size()); ++f) {
                 xs.push_back(top.x(points[size_t(f)]));
                 ys.push_back(top.y(points[size_t(f)]));
             }
-            chart.polyline(xs, ys, color, 2);
+            chart.polyline(xs, ys, color, width, dashed);
             chart.dot(xs.front(), ys.front(), 5, color);
             chart.label(xs.front(), ys.front() + 0.12, "start", color, 11);
             chart.circle(xs.back(), ys.back(), 0.06, color, 2);
-            legend.push_back({label, color});
+            legend.push_back({label, color, dashed});
         };
-        path(rec.cameraPositions, paletteColor(0), "orbit camera");
+        // The minimap hangs straight above the player: its wide dashes run along the player's path.
+        path(rec.minimapPositions, paletteColor(1), "minimap camera, 30 m above the player", true, 5);
         path(rec.playerPositions, paletteColor(2), "player");
-        path(rec.minimapPositions, paletteColor(1), "minimap camera");
+        path(rec.cameraPositions, paletteColor(0), "orbit camera");
         legend.push_back({"start (dot) and end (ring) of each path", kInk, false, true});
-        chart.legend(legend);
+        chart.legend(legend, true);
     });
     picture.png = std::move(r.png);
     picture.svg = std::move(r.svg);
@@ -176,10 +202,12 @@ Picture lineUpPicture(const DemoRecording& rec) {
     RenderedPicture r = render(1400, 700, [&](cairo_t* cr) {
         drawTitle(cr, 1400, picture.title, "seen from the front; each label names the member's race");
         Range x = rangeOf(poses, true, front), y = rangeOf(poses, false, front);
-        y.lo -= 0.25;
         Chart chart(cr, {20, 70, 1360, 610}, x, y, true);
-        chart.axes("x (m)", "height above the ground (m)");
+        chart.mirrorX();
+        chart.axes("x (m), seen from the front", "height above the ground (m)");
         for (const SkeletonPose& p : rec.crowd) {
+            // A dark outline keeps pale skin visible on the white page.
+            drawSkeleton(chart, front, p, {0.25, 0.25, 0.28}, false, 5.5);
             drawSkeleton(chart, front, p, rgb(p.color), false, 3);
             const Vector3 feet = p.positions.empty() ? Vector3{} : p.positions.front();
             chart.label(feet.x, -0.15, p.label, kInk, 11);
@@ -206,7 +234,8 @@ std::vector<Picture> drawPictures(const DemoRecording& rec, const DemoReport& re
     }
     if (hasData(rec.jiggle))
         pictures.push_back(timePlot(rec, "jiggle_displacement", "Jiggle of the breast, butt and belly bones",
-                                    "distance of each jiggle point from where the body alone would hold it",
+                                    "how far each jiggle point swings from where it hangs at rest; every rebuild "
+                                    "(a slider, a load) starts it afresh",
                                     rec.jiggle, "displacement (mm)", 1000));
     if (hasData(rec.sway))
         pictures.push_back(timePlot(rec, "sway_distance", "The hair's sway bones, distance from rest",

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/support/allocation_counter.h"
 
@@ -68,6 +70,67 @@ TEST(DemoScene, RecordsAWalkAJumpAndTheCameraEveryFrame) {
     for (int f = 0; f < rec.frames; ++f)
         for (int b = 0; b < bones; ++b) atOrigin += rec.pose(f)[b] == Vector3{};
     EXPECT_EQ(atOrigin, 0);
+}
+
+// The largest minus the smallest sample of a series over the frames [from, to].
+float spread(const TimeSeries& series, int from, int to) {
+    float lo = 1e9f, hi = -1e9f;
+    for (int f = from; f <= to; ++f) {
+        lo = std::fmin(lo, series.values[size_t(f)]);
+        hi = std::fmax(hi, series.values[size_t(f)]);
+    }
+    return hi - lo;
+}
+
+TEST(DemoScene, SoftPartsJiggleAndTheHairSwaysAsThePlayerMoves) {
+    DemoScene scene(shortRun(600));
+    scene.run();
+    const DemoRecording& rec = scene.recording();
+    ASSERT_EQ(scene.report().race, "HumanFemale");  // the default seed's player
+    std::vector<std::string> jiggling, swaying;
+    for (const TimeSeries& t : rec.jiggle) jiggling.push_back(t.name);
+    for (const TimeSeries& t : rec.sway) swaying.push_back(t.name);
+    EXPECT_EQ(jiggling, (std::vector<std::string>{"left breast", "right breast", "left buttock", "right buttock", "belly"}));
+    EXPECT_EQ(swaying, (std::vector<std::string>{"Ponytail1", "Ponytail2"}));
+    // Walking, stopping and jumping with no rebuild in between still moves every part.
+    ASSERT_LT(rec.movingFrom, rec.movingTo);
+    for (const auto* group : {&rec.jiggle, &rec.sway})
+        for (const TimeSeries& t : *group) {
+            SCOPED_TRACE(t.name);
+            EXPECT_GT(spread(t, rec.movingFrom, rec.movingTo), 0.02f);
+        }
+}
+
+TEST(DemoScene, TheOrbitCameraIsPinchedCloserAndTheMinimapHangsAbove) {
+    DemoScene scene(shortRun(600));
+    scene.run();
+    const DemoRecording& rec = scene.recording();
+    const int head = rec.layout.head;
+    float closest = 1e9f;
+    for (int f = 0; f < rec.frames; ++f) closest = std::fmin(closest, distance(rec.cameraPositions[size_t(f)], rec.pose(f)[head]));
+    EXPECT_NEAR(distance(rec.cameraPositions[0], rec.pose(0)[head]), 2.4f, 0.05f);
+    EXPECT_LT(closest, 1.0f);
+    for (int f : {0, rec.frames / 2, rec.frames - 1}) {
+        SCOPED_TRACE(f);
+        const Vector3 above = rec.minimapPositions[size_t(f)], player = rec.playerPositions[size_t(f)];
+        EXPECT_FLOAT_EQ(above.y, 30);
+        EXPECT_NEAR(above.x, player.x, 1e-4f);
+        EXPECT_NEAR(above.z, player.z, 1e-4f);
+    }
+}
+
+TEST(DemoScene, ACrowdOfEightStandsBesideThePlayer) {
+    DemoScene scene(shortRun(2));
+    const DemoRecording& rec = scene.recording();
+    ASSERT_EQ(rec.crowd.size(), 8u);
+    ASSERT_EQ(scene.report().crowd.size(), 8u);
+    float previousX = 0;
+    for (const SkeletonPose& member : rec.crowd) {
+        SCOPED_TRACE(member.label);
+        ASSERT_FALSE(member.positions.empty());
+        EXPECT_GT(member.positions.front().x, previousX);  // in a row, away from the player
+        previousX = member.positions.front().x;
+    }
 }
 
 TEST(DemoScene, TheDnaChangesReshapeTheRecordedSkeleton) {
