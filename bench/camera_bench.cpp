@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/goals.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/frame_scenes.h"
 
@@ -19,6 +20,8 @@ void BM_CameraFrame(benchmark::State& state) {
         benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CameraFrame)->Arg(10)->Arg(100);
+
+KELO_GOAL_COUNTER("4. Camera frame (orbit, minimap, 100 walking avatars), allocations", "BM_CameraFrame/100", "allocs/frame", 0);
 
 }  // namespace
 }  // namespace kelo
