@@ -5,12 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "assets/asset_loader.h"
-#include "avatar/kelo_global_context.h"
-#include "bodyshape/humanoid_dna_converter.h"
 #include "motion/jiggle_regions.h"
-#include "platform/world.h"
-#include "startup/start_up.h"
+#include "tests/support/avatar_world.h"
 
 namespace kelo {
 namespace {
@@ -26,22 +22,18 @@ Vector3 bodyAt(double t) {
 // How far the left breast's dynamic point lags behind its target, read from the bone's stretch
 // along its axis, at the end of every frame of a three-second run at `fps`.
 std::vector<float> breastLag(float fps, bool fixedRate) {
-    startUp();
-    World world;
-    world.createObject("Context").addComponent<KeloGlobalContext>();
-    AvatarComponent& avatar = world.createObject("Avatar").addComponent<AvatarComponent>();
-    avatar.racePreset = "HumanFemale";
+    testing::AvatarWorld scene;
+    AvatarComponent& avatar = scene.addAvatar("HumanFemale");
     auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
     breasts.simulationRate.fixedRate = fixedRate;
     const int frames = int(std::lround(3.0 * fps));
     std::vector<float> lag;
     for (int i = 0; i < frames; ++i) {
         avatar.transform().setPosition(bodyAt(double(i + 1) / fps));
-        world.step(1 / fps);
+        scene.world.step(1 / fps);
         const JiggleElement& e = breasts._jigglers.at(0);
         lag.push_back((e.Bone->localScale().z / e.AnatomyScaleFactor - 1) / e.FrontStretch);
     }
-    AssetContext::setCurrent(nullptr);
     return lag;
 }
 

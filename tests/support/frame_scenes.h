@@ -13,6 +13,11 @@
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
+#include "motion/global_force_applier.h"
+#include "motion/jiggle_bone_diagnostic.h"
+#include "motion/jiggle_regions.h"
+#include "motion/sway_bone.h"
+#include "platform/avatar/asset_index.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
 #include "platform/headless/scripted_input.h"
@@ -109,6 +114,65 @@ public:
 
     AvatarWorld scene;
     AvatarComponent& avatar;
+};
+
+// An avatar in motion with all its secondary motion: breast, buttock and belly jiggle (one step
+// per frame, or a fixed rate through frames of 1/144 s and 1/30 s, which run no step, one or
+// two), a tuned breast bone drawing its debug lines, a swaying ponytail at 0 to 2 physics steps a
+// frame, and a loose body pushed against the avatar's movement.
+class SecondaryMotionFrame final : public FrameScene {
+public:
+    explicit SecondaryMotionFrame(bool fixedRate) : avatar(scene.addAvatar()) {
+        avatar.setSlot(AssetIndex::instance().get<WardrobeRecipe>("FemaleLongHair01"));
+        scene.frame();
+        SceneObject& o = avatar.sceneObject();
+        o.addComponent<Kelo_JiggleBreasts>().simulationRate.fixedRate = fixedRate;
+        o.addComponent<Kelo_JiggleButt>().simulationRate.fixedRate = fixedRate;
+        o.addComponent<Kelo_JiggleBelly>().simulationRate.fixedRate = fixedRate;
+        auto& tuned = avatar.transform().findDeep("LeftOuterBreast")->sceneObject().addComponent<Kelo_JiggleBoneDiagnostic>();
+        tuned.boneAxis = {0, 0, 1};
+        tuned.upDirection = {-1, 0, 0};
+        tuned.simulationRate.fixedRate = fixedRate;
+        avatar.transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
+        auto& forces = o.addComponent<KeloGlobalForceApplier>();
+        forces.MovementTracker = &avatar.transform();
+        forces.AttachedRigidBody = &scene.world.createObject("Loose").addComponent<PhysicsBody>();
+        scene.frame();
+    }
+    void step() override {
+        ++frame_;
+        avatar.transform().setPosition({0.01f * float(frame_ % 50), 0, 0});
+        scene.world.step(frame_ % 2 ? 1 / 144.0f : 1 / 30.0f, frame_ % 3);
+    }
+
+    AvatarWorld scene;
+    AvatarComponent& avatar;
+
+private:
+    int frame_ = 0;
+};
+
+// A DNA-only update of an avatar with breast, buttock and belly jiggle (which re-initialise on
+// it), then its frame: what a DNA clip costs every frame.
+class JigglingDnaUpdate final : public FrameScene {
+public:
+    explicit JigglingDnaUpdate(const char* race) : avatar(scene.addAvatar(race)) {
+        scene.frame();
+        SceneObject& o = avatar.sceneObject();
+        o.addComponent<Kelo_JiggleBreasts>();
+        o.addComponent<Kelo_JiggleButt>();
+        o.addComponent<Kelo_JiggleBelly>();
+        belly = avatar.getDna().at("belly");
+    }
+    void step() override {
+        belly.set(belly.get() > 0.9f ? 0.1f : belly.get() + 0.01f);
+        avatar.forceUpdate(true, false, false);
+        scene.frame();
+    }
+
+    AvatarWorld scene;
+    AvatarComponent& avatar;
+    DnaSetter belly;
 };
 
 // The HUD's per-frame work: a phone clock whose minute changes, the home-page indicator
