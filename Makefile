@@ -25,8 +25,10 @@ test: build asan
 	ctest --preset default -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
 
+# Each goal is a ratio within one binary, so short runs keep the whole suite to a few minutes.
+BENCH_MIN_TIME ?= 0.1
 bench: build
-	for b in build/default/bench/bench_*; do $$b; done
+	for b in build/default/bench/bench_*; do $$b --benchmark_min_time=$(BENCH_MIN_TIME) || exit 1; done
 
 fuzz: setup
 	cmake --preset fuzz >/dev/null

@@ -1,11 +1,12 @@
 #include "avatar/binary_definition.h"
 
-#include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "avatar/nrbf_reader.h"
 #include "avatar/nrbf_writer.h"
@@ -28,9 +29,72 @@ constexpr std::string_view kDnaClass = "DnaDef";
 // with the negated next id, reference-type members (arrays) as references to records written
 // after the root, in the order they were first referred to.
 
+// The ids of the strings written so far, by value: open addressing in a table sized once for
+// every string of the record.
+class StringIds {
+public:
+    explicit StringIds(size_t strings) {
+        size_t size = 16;
+        while (size < 2 * strings) size *= 2;
+        slots_.resize(size);
+    }
+
+    // The id `value` was written under, or 0 after remembering it under `id` (ids start at 1).
+    int32_t findOrAdd(std::string_view value, int32_t id) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(value) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.id == 0) {
+                slot = {value, id};
+                return 0;
+            }
+            if (slot.value == value) return slot.id;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view value;  // a view into the record being written
+        int32_t id = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+// How many strings and how many bytes of them the record holds.
+struct RecordExtent {
+    size_t strings = 1;  // the race
+    size_t textBytes = 0;
+    size_t values = 0;  // colours, channels and DNA values
+
+    explicit RecordExtent(const AvatarDefinition& record) {
+        auto name = [this](const NullableString& value) {
+            ++strings;
+            if (value) textBytes += value->size();
+        };
+        name(record.RaceName);
+        if (record.Wardrobe)
+            for (const NullableString& recipe : *record.Wardrobe) name(recipe);
+        if (record.Colors) {
+            for (const SharedColorDef& color : *record.Colors) {
+                name(color.name);
+                values += 1 + color.channels.size();
+            }
+        }
+        if (record.Dna) {
+            for (const DnaDef& dna : *record.Dna) name(dna.Name);
+            values += record.Dna->size();
+        }
+    }
+};
+
 class GraphWriter {
 public:
-    explicit GraphWriter(std::string_view libraryName) : libraryName_(libraryName) {}
+    GraphWriter(std::string_view libraryName, const RecordExtent& extent)
+        : libraryName_(libraryName), strings_(extent.strings) {
+        // A string costs a record type, an id and its length before its bytes; a value at most a
+        // class reference and three numbers; the class descriptions and arrays fit in the rest.
+        out_.reserve(1024 + extent.textBytes + 10 * extent.strings + 17 * extent.values);
+    }
 
     std::vector<uint8_t> write(const AvatarDefinition& record) {
         int32_t rootId = nextId_++;
@@ -39,11 +103,12 @@ public:
         out_.binaryLibrary(libraryId_, libraryName_);
         const MemberType wrapperMembers[] = {{"adf", BinaryType::Class, PrimitiveType::None, kDefinitionClass, libraryId_}};
         out_.classWithMembersAndTypes(rootId, kWrapperClass, wrapperMembers, libraryId_);
+        pending_.reserve(3 + (record.Colors ? record.Colors->size() : 0));
         writeDefinition(record);
-        while (!pending_.empty()) {
-            Pending next = pending_.front();
-            pending_.pop_front();
-            std::visit([&](const auto* array) { writeArray(next.id, *array); }, next.array);
+        // Arrays queue the arrays they refer to behind them, in order.
+        for (size_t next = 0; next < pending_.size(); ++next) {
+            const Pending pending = pending_[next];
+            std::visit([&](const auto* array) { writeArray(pending.id, *array); }, pending.array);
         }
         out_.messageEnd();
         return out_.take();
@@ -60,20 +125,21 @@ private:
     // The class record of an inline value: its full description the first time, then ClassWithId.
     void classRecord(std::string_view name, std::span<const MemberType> members) {
         int32_t id = -nextId_++;
-        auto [it, first] = descriptions_.emplace(name, id);
-        if (first) {
-            out_.classWithMembersAndTypes(id, name, members, libraryId_);
-        } else {
-            out_.classWithId(id, it->second);
+        for (const auto& [described, firstId] : descriptions_) {
+            if (described == name) {
+                out_.classWithId(id, firstId);
+                return;
+            }
         }
+        descriptions_.emplace_back(name, id);
+        out_.classWithMembersAndTypes(id, name, members, libraryId_);
     }
 
     void string(const std::string& value) {
-        auto [it, first] = strings_.emplace(value, nextId_);
-        if (first) {
-            out_.binaryObjectString(nextId_++, value);
+        if (int32_t earlier = strings_.findOrAdd(value, nextId_)) {
+            out_.memberReference(earlier);
         } else {
-            out_.memberReference(it->second);
+            out_.binaryObjectString(nextId_++, value);
         }
     }
 
@@ -167,9 +233,10 @@ private:
     NrbfWriter out_;
     int32_t nextId_ = 1;
     int32_t libraryId_ = 0;
-    std::unordered_map<std::string_view, int32_t> descriptions_;
-    std::unordered_map<std::string_view, int32_t> strings_;  // views into the record being written
-    std::deque<Pending> pending_;
+    // The record's own four value classes, each with the id of its first description.
+    std::vector<std::pair<std::string_view, int32_t>> descriptions_;
+    StringIds strings_;
+    std::vector<Pending> pending_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -462,7 +529,7 @@ private:
 }  // namespace
 
 std::vector<uint8_t> BinarySerializer::serialize(const AvatarDefinition& record) const {
-    return GraphWriter(libraryName).write(record);
+    return GraphWriter(libraryName, RecordExtent(record)).write(record);
 }
 
 AvatarDefinition BinarySerializer::deserialize(std::span<const uint8_t> bytes) const {

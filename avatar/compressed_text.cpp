@@ -2,7 +2,9 @@
 //   AA*|R:HumanFemale|W:FemaleShirt01,|C:Hair,3=0,FF402010;2,FF000000,80101010;|D:height=FFFFEC78;|
 // Colours and DNA are hexadecimal (upper case, no leading zeros); nothing is escaped.
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,18 +17,6 @@ namespace kelo {
 namespace {
 
 constexpr const char* kForm = "compressed text";
-
-void appendDecimal(std::string& out, int32_t value) {
-    char digits[16];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-void appendHex(std::string& out, uint32_t value) {
-    char digits[8];
-    auto result = std::to_chars(digits, digits + sizeof digits, value, 16);
-    for (char* p = digits; p != result.ptr; ++p) out += (*p >= 'a' && *p <= 'f') ? char(*p - 'a' + 'A') : *p;
-}
 
 // The non-empty parts of `text` between occurrences of `sep`, into `parts` (cleared first).
 void splitNonEmpty(std::string_view text, char sep, std::vector<std::string_view>& parts) {
@@ -150,56 +140,113 @@ private:
 
 }  // namespace
 
-std::string AvatarDefinition::ToCompressedString(std::string_view sep) const {
-    std::string out;
-    out.reserve(64 + (RaceName ? RaceName->size() : 0) + (Wardrobe ? Wardrobe->size() * 24 : 0) +
-                (Colors ? Colors->size() * 48 : 0) + (Dna ? Dna->size() * 24 : 0));
-    out += "AA*";
-    out += sep;
-    out += "R:";
-    if (RaceName) out += *RaceName;
-    out += sep;
-    if (Wardrobe) {
-        out += "W:";
-        // The text has no null: a null name is written as the empty one.
-        for (const NullableString& name : *Wardrobe) {
-            if (name) out += *name;
-            out += ',';
-        }
-        out += sep;
-    }
-    if (Colors) {
-        for (const SharedColorDef& color : *Colors) {
-            out += "C:";
-            if (color.name) out += *color.name;
-            out += ',';
-            appendDecimal(out, color.count);
-            out += '=';
-            for (const ColorDef& channel : color.channels) {
-                appendDecimal(out, channel.chan);
-                out += ',';
-                appendHex(out, channel.mCol);
-                if (channel.aCol != 0) {
-                    out += ',';
-                    appendHex(out, channel.aCol);
-                }
-                out += ';';
+namespace {
+
+// Writes the text into a buffer sized up front for the longest text the record can make, so the
+// text is built with plain stores and one allocation.
+class CompressedTextWriter {
+public:
+    CompressedTextWriter(const AvatarDefinition& record, std::string_view sep) : record_(record), sep_(sep) {}
+
+    std::string write() {
+        std::string out(longest(), '\0');
+        char* p = out.data();  // a local, which the stores of characters cannot alias
+        p = put(p, "AA*");
+        p = put(p, sep_);
+        p = put(p, "R:");
+        if (record_.RaceName) p = put(p, *record_.RaceName);
+        p = put(p, sep_);
+        if (record_.Wardrobe) {
+            p = put(p, "W:");
+            // The text has no null: a null name is written as the empty one.
+            for (const NullableString& name : *record_.Wardrobe) {
+                if (name) p = put(p, *name);
+                *p++ = ',';
             }
-            out += sep;
+            p = put(p, sep_);
         }
-    }
-    if (Dna) {
-        out += "D:";
-        for (const DnaDef& dna : *Dna) {
-            if (dna.Name) out += *dna.Name;
-            out += '=';
-            appendHex(out, uint32_t(dna.val));
-            out += ';';
+        if (record_.Colors) {
+            for (const SharedColorDef& color : *record_.Colors) {
+                p = put(p, "C:");
+                if (color.name) p = put(p, *color.name);
+                *p++ = ',';
+                p = decimal(p, color.count);
+                *p++ = '=';
+                for (const ColorDef& channel : color.channels) {
+                    p = decimal(p, channel.chan);
+                    *p++ = ',';
+                    p = hex(p, channel.mCol);
+                    if (channel.aCol != 0) {
+                        *p++ = ',';
+                        p = hex(p, channel.aCol);
+                    }
+                    *p++ = ';';
+                }
+                p = put(p, sep_);
+            }
         }
-        out += sep;
+        if (record_.Dna) {
+            p = put(p, "D:");
+            for (const DnaDef& dna : *record_.Dna) {
+                if (dna.Name) p = put(p, *dna.Name);
+                *p++ = '=';
+                p = hex(p, uint32_t(dna.val));
+                *p++ = ';';
+            }
+            p = put(p, sep_);
+        }
+        out.resize(size_t(p - out.data()));
+        return out;
     }
-    return out;
-}
+
+private:
+    static constexpr size_t kDecimal = 11;  // "-2147483648"
+    static constexpr size_t kHex = 8;
+
+    static size_t nameSize(const NullableString& name) { return name ? name->size() : 0; }
+
+    size_t longest() const {
+        size_t size = 3 + sep_.size() + 2 + nameSize(record_.RaceName) + sep_.size();
+        if (record_.Wardrobe) {
+            size += 2 + sep_.size();
+            for (const NullableString& name : *record_.Wardrobe) size += nameSize(name) + 1;
+        }
+        if (record_.Colors) {
+            for (const SharedColorDef& color : *record_.Colors)
+                size += 2 + nameSize(color.name) + 1 + kDecimal + 1 + sep_.size() +
+                        color.channels.size() * (kDecimal + 1 + kHex + 1 + kHex + 1);
+        }
+        if (record_.Dna) {
+            size += 2 + sep_.size();
+            for (const DnaDef& dna : *record_.Dna) size += nameSize(dna.Name) + 1 + kHex + 1;
+        }
+        return size;
+    }
+
+    static char* put(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+
+    static char* decimal(char* at, int32_t value) { return std::to_chars(at, at + kDecimal, value).ptr; }
+
+    // Upper case, no leading zeros.
+    static char* hex(char* at, uint32_t value) {
+        const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
+        for (int i = digits - 1; i >= 0; --i) {
+            at[i] = "0123456789ABCDEF"[value & 0xF];
+            value >>= 4;
+        }
+        return at + digits;
+    }
+
+    const AvatarDefinition& record_;
+    std::string_view sep_;
+};
+
+}  // namespace
+
+std::string AvatarDefinition::ToCompressedString(std::string_view sep) const { return CompressedTextWriter(*this, sep).write(); }
 
 bool isFreeSeparator(char sep) {
     return std::string_view("AA*RWCD:,=;-0123456789ABCDEF").find(sep) == std::string_view::npos;

@@ -11,6 +11,30 @@ void failAt(size_t offset, const std::string& problem) {
     throw RecordFormatError("binary", "byte offset " + std::to_string(offset), problem);
 }
 
+bool ObjectIds::add(int32_t id, uint32_t index) {
+    if (find(id) >= 0) return false;
+    ++count_;
+    const size_t at = magnitude(id);
+    std::vector<uint32_t>& table = tableFor(id);
+    const size_t limit = 2 * count_ + 1024;
+    if (id != 0 && at <= limit) {
+        if (at >= table.size()) table.resize(std::min(std::max(at + 1, 2 * table.size()), limit + 1));
+        table[at] = index + 1;
+    } else {
+        others_.emplace(id, index);
+    }
+    return true;
+}
+
+int64_t ObjectIds::find(int32_t id) const {
+    const size_t at = magnitude(id);
+    const std::vector<uint32_t>& table = tableFor(id);
+    if (id != 0 && at < table.size() && table[at] != 0) return int64_t(table[at]) - 1;
+    if (others_.empty()) return -1;
+    auto it = others_.find(id);
+    return it == others_.end() ? -1 : int64_t(it->second);
+}
+
 namespace {
 
 // Bytes a primitive of fixed size takes; 0 for the variable-size ones (Char, Decimal) and for
@@ -251,7 +275,7 @@ private:
     // Adds an object under its id and returns its index; the values are filled in later.
     uint32_t addObject(Object::Kind kind, int32_t id, size_t at) {
         auto index = uint32_t(graph_.objects.size());
-        if (!graph_.objectsById.emplace(id, index).second) failAt(at, "object id " + std::to_string(id) + " is used twice");
+        if (!graph_.objectsById.add(id, index)) failAt(at, "object id " + std::to_string(id) + " is used twice");
         Object object;
         object.kind = kind;
         object.id = id;

@@ -74,18 +74,39 @@ struct Object {
     std::vector<Value> values;
 };
 
+// Object ids to indices into the object table. Writers number objects from 1 up (inline values
+// with the negated next number), so ids up to about twice the number of objects are kept in two
+// direct tables; any other id goes to an ordered map. No choice of ids can make a lookup slow or
+// the tables larger than a few times the object count.
+class ObjectIds {
+public:
+    // False, changing nothing, when the id is already taken.
+    bool add(int32_t id, uint32_t index);
+    // The index under `id`, or -1.
+    int64_t find(int32_t id) const;
+
+private:
+    std::vector<uint32_t>& tableFor(int32_t id) { return id > 0 ? positive_ : negative_; }
+    const std::vector<uint32_t>& tableFor(int32_t id) const { return id > 0 ? positive_ : negative_; }
+    static size_t magnitude(int32_t id) { return size_t(id > 0 ? int64_t(id) : -int64_t(id)); }
+
+    std::vector<uint32_t> positive_, negative_;  // index + 1 by |id|; 0 for none
+    std::map<int32_t, uint32_t> others_;
+    size_t count_ = 0;
+};
+
 struct Graph {
     int32_t rootId = 0;
     std::deque<Object> objects;  // a deque: growing it never copies the whole table
     std::vector<ClassLayout> layouts;
-    // Ordered maps: ids come from the stream, and a hash table could be fed colliding ids.
-    std::map<int32_t, uint32_t> objectsById;
+    ObjectIds objectsById;
+    // An ordered map: ids come from the stream, and a hash table could be fed colliding ids.
     std::map<int32_t, std::string_view> libraries;
 
     // The object with this id, or null.
     const Object* find(int32_t id) const {
-        auto it = objectsById.find(id);
-        return it == objectsById.end() ? nullptr : &objects[it->second];
+        const int64_t index = objectsById.find(id);
+        return index < 0 ? nullptr : &objects[size_t(index)];
     }
 };
 

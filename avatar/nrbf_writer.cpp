@@ -5,7 +5,8 @@
 namespace kelo::nrbf {
 
 void NrbfWriter::uint32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(value >> shift));
+    const uint8_t little[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    bytes_.insert(bytes_.end(), little, little + 4);
 }
 
 void NrbfWriter::lengthPrefixedString(std::string_view value) {

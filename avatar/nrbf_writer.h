@@ -46,6 +46,9 @@ public:
     // The UTF-8 bytes after their length as a 7-bit variable-length integer.
     void lengthPrefixedString(std::string_view value);
 
+    // Room for `bytes` more bytes, so that a caller who knows roughly how long the stream gets
+    // grows the buffer once.
+    void reserve(size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
     std::vector<uint8_t> take() { return std::move(bytes_); }
 
 private:

@@ -64,6 +64,10 @@ std::string fromAsciiBytes(std::span<const uint8_t> bytes) {
 }
 
 std::string_view trimWhiteSpace(std::string_view utf8) {
+    // An ASCII byte is always a whole character, so text that starts and ends with ASCII that is
+    // not white space is its own trim.
+    auto asciiText = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !isWhiteSpace(char32_t(c)); };
+    if (utf8.empty() || (asciiText(utf8.front()) && asciiText(utf8.back()))) return utf8;
     size_t begin = 0;
     size_t end = 0;  // end of the last character that is not white space
     bool seenText = false;
@@ -81,6 +85,10 @@ std::string_view trimWhiteSpace(std::string_view utf8) {
 
 std::string_view dropCharacters(std::string_view utf8, size_t count) {
     size_t i = 0;
+    while (count > 0 && i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) {
+        ++i;
+        --count;
+    }
     for (; count > 0 && i < utf8.size(); --count) i += decodeOne(utf8.substr(i)).length;
     return utf8.substr(i);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "assets/asset_loader.h"
+#include "bench/goals.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "camera/locomotion.h"
 #include "camera/mouse_orbit_improved.h"
@@ -68,6 +69,8 @@ void BM_CameraFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(camera.transform().position());
 }
 BENCHMARK(BM_CameraFrame)->Arg(10)->Arg(100);
+
+KELO_GOAL_COUNTER("4. Camera frame (orbit, minimap, 100 walking avatars), allocations", "BM_CameraFrame/100", "allocs/frame", 0);
 
 }  // namespace
 }  // namespace kelo

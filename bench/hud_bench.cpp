@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/goals.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/frame_scenes.h"
 
@@ -17,6 +18,8 @@ void BM_HudFrame(benchmark::State& state) {
         benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HudFrame)->Arg(8)->Arg(64);
+
+KELO_GOAL_COUNTER("4. HUD frame (clock, home page, pie menu, 64 radial elements), allocations", "BM_HudFrame/64", "allocs/frame", 0);
 
 }  // namespace
 }  // namespace kelo

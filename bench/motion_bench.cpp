@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/asset_loader.h"
+#include "bench/goals.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "motion/jiggle_regions.h"
 #include "motion/sway_bone.h"
@@ -59,31 +60,66 @@ BENCHMARK(BM_SecondaryMotionFrame)->Args({100, 0})->Args({1000, 0})->Args({1000,
 
 // The same number of springs as the crowd's jiggle (five bones per avatar), stepped over flat
 // arrays: the arithmetic alone.
-void BM_JiggleSpringsFlat(benchmark::State& state) {
-    const size_t bones = size_t(state.range(0)) * 5;
+struct JiggleKernel {
     const JiggleSpring spring{0.15f, 0.9f, 0.15f, 0.75f};
-    std::vector<Vector3> targets(bones);
-    std::vector<JiggleMotion> motion(bones);
-    for (size_t i = 0; i < bones; ++i) targets[i] = {float(i % 7), 1, float(i % 5)};
-    for (auto _ : state) {
-        for (size_t i = 0; i < bones; ++i) motion[i] = stepJiggleSpring(spring, targets[i], motion[i]);
+    std::vector<Vector3> targets;
+    std::vector<JiggleMotion> motion;
+
+    explicit JiggleKernel(int64_t avatars) : targets(size_t(avatars) * 5), motion(targets.size()) {
+        for (size_t i = 0; i < targets.size(); ++i) targets[i] = {float(i % 7), 1, float(i % 5)};
+    }
+    void step() {
+        for (size_t i = 0; i < targets.size(); ++i) motion[i] = stepJiggleSpring(spring, targets[i], motion[i]);
         benchmark::DoNotOptimize(motion.data());
     }
+};
+
+// Three ponytail bones per avatar, stepped over flat arrays.
+struct SwayKernel {
+    const SwaySpring spring{2, 0.75f, 0.16f, false};
+    std::vector<Vector3> rest;
+    std::vector<SwayMotion> motion;
+
+    explicit SwayKernel(int64_t avatars) : rest(size_t(avatars) * 3), motion(rest.size()) {
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = {float(i % 7), 1, float(i % 5)};
+    }
+    void step() {
+        for (size_t i = 0; i < rest.size(); ++i) benchmark::DoNotOptimize(stepSway(spring, rest[i], rest[i], SwayRootBone::step, motion[i]));
+    }
+};
+
+void BM_JiggleSpringsFlat(benchmark::State& state) {
+    JiggleKernel jiggle(state.range(0));
+    for (auto _ : state) jiggle.step();
 }
 BENCHMARK(BM_JiggleSpringsFlat)->Arg(1000);
 
-// Three ponytail bones per avatar, stepped over flat arrays.
 void BM_SwaySpringsFlat(benchmark::State& state) {
-    const size_t bones = size_t(state.range(0)) * 3;
-    const SwaySpring spring{2, 0.75f, 0.16f, false};
-    std::vector<Vector3> rest(bones);
-    std::vector<SwayMotion> motion(bones);
-    for (size_t i = 0; i < bones; ++i) rest[i] = {float(i % 7), 1, float(i % 5)};
-    for (auto _ : state) {
-        for (size_t i = 0; i < bones; ++i) benchmark::DoNotOptimize(stepSway(spring, rest[i], rest[i], SwayRootBone::step, motion[i]));
-    }
+    SwayKernel sway(state.range(0));
+    for (auto _ : state) sway.step();
 }
 BENCHMARK(BM_SwaySpringsFlat)->Arg(1000);
+
+// Both kernels, as one frame of the crowd's secondary motion would run them with nothing else.
+void BM_SecondaryMotionFlat(benchmark::State& state) {
+    JiggleKernel jiggle(state.range(0));
+    SwayKernel sway(state.range(0));
+    for (auto _ : state) {
+        jiggle.step();
+        sway.step();
+    }
+}
+BENCHMARK(BM_SecondaryMotionFlat)->Arg(1000);
+
+// The crowd frame is a whole world step (every avatar's components, not only the springs) over
+// a three-bone ponytail, not yet the goal's twelve-bone chain; see bench/README.md.
+KELO_GOAL_AT_MOST("3. Secondary-motion frame, 1,000 avatars / flat spring kernels", "BM_SecondaryMotionFrame/1000/0",
+                  "BM_SecondaryMotionFlat/1000", 2);
+KELO_GOAL_AT_MOST("4. Secondary-motion frame cost, 1,000 avatars / 100", "BM_SecondaryMotionFrame/1000/0",
+                  "BM_SecondaryMotionFrame/100/0", 11);
+KELO_GOAL_COUNTER("4. Secondary-motion frame of 1,000 avatars, allocations", "BM_SecondaryMotionFrame/1000/0", "allocs/frame", 0);
+KELO_GOAL_COUNTER("4. Secondary-motion frame of 1,000 avatars at the fixed rate, allocations",
+                  "BM_SecondaryMotionFrame/1000/1", "allocs/frame", 0);
 
 }  // namespace
 }  // namespace kelo

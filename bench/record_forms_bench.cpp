@@ -8,6 +8,7 @@
 #include "avatar/avatar_definition.h"
 #include "avatar/binary_definition.h"
 #include "avatar/definition_json.h"
+#include "bench/goals.h"
 
 namespace kelo {
 namespace {
@@ -37,6 +38,7 @@ AvatarDefinition typicalRecord() {
 void BM_CompressedTextWrite(benchmark::State& state) {
     AvatarDefinition record = typicalRecord();
     for (auto _ : state) benchmark::DoNotOptimize(record.ToCompressedString("\n"));
+    state.counters["bytes"] = double(record.ToCompressedString("\n").size());
 }
 BENCHMARK(BM_CompressedTextWrite);
 
@@ -50,6 +52,7 @@ BENCHMARK(BM_CompressedTextRead);
 void BM_JsonWrite(benchmark::State& state) {
     AvatarDefinition record = typicalRecord();
     for (auto _ : state) benchmark::DoNotOptimize(definitionToJson(record));
+    state.counters["bytes"] = double(definitionToJson(record).size());
 }
 BENCHMARK(BM_JsonWrite);
 
@@ -64,6 +67,7 @@ void BM_BinaryWrite(benchmark::State& state) {
     AvatarDefinition record = typicalRecord();
     BinarySerializer serializer;
     for (auto _ : state) benchmark::DoNotOptimize(BinaryDefinition::ToBinary(serializer, record));
+    state.counters["bytes"] = double(BinaryDefinition::ToBinary(serializer, record).size());
 }
 BENCHMARK(BM_BinaryWrite);
 
@@ -75,6 +79,22 @@ void BM_BinaryRead(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_BinaryRead);
+
+void BM_AsciiBytesWrite(benchmark::State& state) {
+    AvatarDefinition record = typicalRecord();
+    for (auto _ : state) benchmark::DoNotOptimize(record.ToASCIIString());
+    state.counters["bytes"] = double(record.ToASCIIString().size());
+}
+BENCHMARK(BM_AsciiBytesWrite);
+
+KELO_GOAL_FASTER("2. Compressed text read, times faster than JSON", "BM_CompressedTextRead", "BM_JsonRead", 10);
+KELO_GOAL_FASTER("2. Compressed text write, times faster than JSON", "BM_CompressedTextWrite", "BM_JsonWrite", 20);
+KELO_GOAL_FASTER("2. Binary read, times faster than JSON", "BM_BinaryRead", "BM_JsonRead", 4);
+KELO_GOAL_FASTER("2. Binary write, times faster than JSON", "BM_BinaryWrite", "BM_JsonWrite", 4);
+KELO_FIGURE("2. Size of the compressed text, bytes", "BM_CompressedTextWrite", "bytes");
+KELO_FIGURE("2. Size of the ASCII bytes, bytes", "BM_AsciiBytesWrite", "bytes");
+KELO_FIGURE("2. Size of the JSON form, bytes", "BM_JsonWrite", "bytes");
+KELO_FIGURE("2. Size of the binary form, bytes", "BM_BinaryWrite", "bytes");
 
 }  // namespace
 }  // namespace kelo

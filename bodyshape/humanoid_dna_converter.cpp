@@ -1,5 +1,7 @@
 #include "bodyshape/humanoid_dna_converter.h"
 
+#include <cmath>
+
 #include "platform/avatar/asset_index.h"
 #include "platform/avatar/package_errors.h"
 #include "platform/math.h"
@@ -13,6 +15,7 @@ const std::array<std::string_view, HumanoidDnaConverterBase::kBoneCount> Humanoi
 };
 
 HumanoidDnaConverterBase::BoneHashes HumanoidDnaConverterBase::hashes_;
+std::array<NameHash, HumanoidDnaConverterBase::kBoneCount> HumanoidDnaConverterBase::hashList_{};
 bool HumanoidDnaConverterBase::hashesBuilt_ = false;
 
 HumanoidDnaConverterBase::HumanoidDnaConverterBase() {
@@ -21,6 +24,7 @@ HumanoidDnaConverterBase::HumanoidDnaConverterBase() {
 #define KELO_BONE_HASH(bone) hashes_.bone = nameHash(#bone);
     KELO_HUMANOID_BONES(KELO_BONE_HASH)
 #undef KELO_BONE_HASH
+    for (int i = 0; i < kBoneCount; ++i) hashList_[size_t(i)] = nameHash(kBoneNames[size_t(i)]);
     hashesBuilt_ = true;
 }
 
@@ -30,176 +34,238 @@ namespace {
 inline float d(float value) { return value - 0.5f; }
 inline Vector3 same(float v) { return {v, v, v}; }
 
+// A turn about one axis: Quaternion::euler with the other two angles zero, without their
+// identity turns.
+inline Quaternion turnAboutX(float degrees) {
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    return {std::sin(half), 0, 0, std::cos(half)};
+}
+inline Quaternion turnAboutY(float degrees) {
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    return {0, std::sin(half), 0, std::cos(half)};
+}
+inline Quaternion turnAboutZ(float degrees) {
+    const float half = degrees * kRadiansPerDegree * 0.5f;
+    return {0, 0, std::sin(half), std::cos(half)};
+}
+
+// The converter's edits: worked out first into a fixed table, then written into the bones by
+// their slots in the skeleton, one tight loop of stores with nothing else in between.
+class BoneEdits {
+public:
+    using Bone = HumanoidDnaConverterBase::Bone;
+    static constexpr int kCapacity = 89;
+
+    void setScale(Bone bone, Vector3 scale) { add({bone, Edit::Scale, weightless(scale)}); }
+    void addPosition(Bone bone, Vector3 offset, float weight) { add({bone, Edit::Move, {offset.x, offset.y, offset.z, weight}}); }
+    void setRotation(Bone bone, Quaternion rotation) { add({bone, Edit::Turn, {rotation.x, rotation.y, rotation.z, rotation.w}}); }
+
+    void applyTo(Skeleton& skeleton) const {
+        // Looked up once per conversion; no bone can be destroyed while the edits are written.
+        std::array<Transform*, HumanoidDnaConverterBase::kBoneCount> bones;
+        skeleton.liveTransforms(skeleton.slotsOf(HumanoidDnaConverterBase::boneHashes()), bones);
+        for (int i = 0; i < count_; ++i) {
+            const Edit& edit = edits_[size_t(i)];
+            Transform* bone = bones[size_t(edit.bone)];
+            if (!bone) continue;
+            const std::array<float, 4>& v = edit.values;
+            switch (edit.kind) {
+                case Edit::Scale: bone->setLocalScale({v[0], v[1], v[2]}); break;
+                case Edit::Move: bone->setLocalPosition(bone->localPosition() + Vector3{v[0], v[1], v[2]} * v[3]); break;
+                case Edit::Turn: bone->setLocalRotation({v[0], v[1], v[2], v[3]}); break;
+            }
+        }
+    }
+
+private:
+    // Plain values, so that the table costs nothing to set up: a scale, an offset and its
+    // weight, or a rotation's x, y, z and w.
+    struct Edit {
+        enum Kind : uint8_t { Scale, Move, Turn };
+        Bone bone;
+        Kind kind;
+        std::array<float, 4> values;
+    };
+    static constexpr std::array<float, 4> weightless(Vector3 v) { return {v.x, v.y, v.z, 0}; }
+    void add(const Edit& edit) { edits_[size_t(count_++)] = edit; }
+
+    std::array<Edit, kCapacity> edits_;
+    int count_ = 0;
+};
+
 // The shared list of edits. `Male` picks the male constants where the two bodies differ.
 template <bool Male>
-void convertHumanoid(AvatarData& data, Skeleton& s) {
+void convertHumanoid(AvatarData& data, Skeleton& skeleton) {
+    using enum HumanoidDnaConverterBase::Bone;
     const HumanoidDna& n = data.humanoidDna();
     const AvatarRecipe* recipe = data.activeRecipe();
     if (!recipe->race) throw MissingObjectError("The avatar's recipe has no race.");
-    const auto& h = HumanoidDnaConverterBase::hashes();
+    BoneEdits s;
 
-    s.setScale(h.HeadAdjust, {1, clamp(1 + 0.3f * d(n.headWidth), 0.5f, 1.6f), 1});
-    s.setScale(h.NeckAdjust, {1, clamp(1 + 0.8f * d(n.neckThickness), 0.5f, 1.6f),
+    s.setScale(HeadAdjust, {1, clamp(1 + 0.3f * d(n.headWidth), 0.5f, 1.6f), 1});
+    s.setScale(NeckAdjust, {1, clamp(1 + 0.8f * d(n.neckThickness), 0.5f, 1.6f),
                               clamp(1 + 1.2f * d(n.neckThickness), 0.5f, 1.6f)});
     const float breast = clamp(1 + 1.5f * d(n.breastSize) + 0.1f * d(n.upperWeight), 0.6f, 1.5f);
-    s.setScale(h.LeftOuterBreast, same(breast));
-    s.setScale(h.RightOuterBreast, same(breast));
+    s.setScale(LeftOuterBreast, same(breast));
+    s.setScale(RightOuterBreast, same(breast));
     const float eye = clamp(1 + 0.3f * d(n.eyeSize), 0.7f, 1.4f);
-    s.setScale(h.LeftEye, same(eye));
-    s.setScale(h.RightEye, same(eye));
-    s.setRotation(h.LeftEyeAdjust, Quaternion::euler(20 * d(n.eyeRotation), 0, 0));
-    s.setRotation(h.RightEyeAdjust, Quaternion::euler(-20 * d(n.eyeRotation), 0, 0));
+    s.setScale(LeftEye, same(eye));
+    s.setScale(RightEye, same(eye));
+    s.setRotation(LeftEyeAdjust, turnAboutX(20 * d(n.eyeRotation)));
+    s.setRotation(RightEyeAdjust, turnAboutX(-20 * d(n.eyeRotation)));
     if constexpr (Male) {
-        s.setScale(h.Spine1Adjust, {1, clamp(0.9f + 0.1f * d(n.upperWeight) + 0.5f * d(n.upperMuscle), 0.45f, 1.5f),
+        s.setScale(Spine1Adjust, {1, clamp(0.9f + 0.1f * d(n.upperWeight) + 0.5f * d(n.upperMuscle), 0.45f, 1.5f),
                                     clamp(0.7f + 0.45f * d(n.upperWeight) + 0.45f * d(n.upperMuscle), 0.55f, 1.15f)});
-        s.setScale(h.SpineAdjust, {1, clamp(0.9f + 0.35f * d(n.upperWeight) + 0.45f * d(n.upperMuscle), 0.75f, 1.35f),
+        s.setScale(SpineAdjust, {1, clamp(0.9f + 0.35f * d(n.upperWeight) + 0.45f * d(n.upperMuscle), 0.75f, 1.35f),
                                    clamp(0.8f + 0.35f * d(n.upperWeight) + 0.25f * d(n.upperMuscle), 0.75f, 1.35f)});
-        s.setScale(h.LowerBackBelly, {clamp(1 + d(n.belly), 0.35f, 1.75f), clamp(1 + 0.35f * d(n.belly), 0.35f, 1.75f),
+        s.setScale(LowerBackBelly, {clamp(1 + d(n.belly), 0.35f, 1.75f), clamp(1 + 0.35f * d(n.belly), 0.35f, 1.75f),
                                       clamp(1 + 1.25f * d(n.belly), 0.35f, 1.75f)});
-        s.setScale(h.LowerBackAdjust,
+        s.setScale(LowerBackAdjust,
                    {clamp(1 + 0.25f * d(n.upperWeight) + 0.15f * d(n.lowerWeight), 0.85f, 1.5f),
                     clamp(1 + 0.25f * d(n.upperWeight) + 0.15f * d(n.lowerWeight) + 0.45f * d(n.waist), 0.65f, 1.75f),
                     clamp(1 + 0.25f * d(n.upperWeight) + 0.15f * d(n.lowerWeight), 0.85f, 1.5f)});
     } else {
-        s.setScale(h.Spine1Adjust, {1, clamp(1 + 0.1f * d(n.upperWeight) + 0.15f * d(n.upperMuscle), 0.75f, 1.1f),
+        s.setScale(Spine1Adjust, {1, clamp(1 + 0.1f * d(n.upperWeight) + 0.15f * d(n.upperMuscle), 0.75f, 1.1f),
                                     clamp(1 + 0.1f * d(n.upperWeight) + 0.25f * d(n.upperMuscle), 0.85f, 1.0f)});
-        s.setScale(h.SpineAdjust, {1, clamp(1 + 0.25f * d(n.upperWeight) + 0.25f * d(n.upperMuscle), 0.85f, 1.35f),
+        s.setScale(SpineAdjust, {1, clamp(1 + 0.25f * d(n.upperWeight) + 0.25f * d(n.upperMuscle), 0.85f, 1.35f),
                                    clamp(1 + 0.25f * d(n.upperWeight) + 0.25f * d(n.upperMuscle), 0.85f, 1.45f)});
-        s.setScale(h.LowerBackBelly, {clamp(1 + 1.75f * d(n.belly), 0.35f, 1.75f), clamp(1 + 1.75f * d(n.waist), 0.35f, 1.75f),
+        s.setScale(LowerBackBelly, {clamp(1 + 1.75f * d(n.belly), 0.35f, 1.75f), clamp(1 + 1.75f * d(n.waist), 0.35f, 1.75f),
                                       clamp(1 + 3 * d(n.belly), 0.35f, 3.0f)});
-        s.setScale(h.LowerBackAdjust, same(clamp(1 + 0.25f * d(n.upperWeight) + 0.15f * d(n.lowerWeight), 0.85f, 1.5f)));
+        s.setScale(LowerBackAdjust, same(clamp(1 + 0.25f * d(n.upperWeight) + 0.15f * d(n.lowerWeight), 0.85f, 1.5f)));
     }
     const float trapezius = clamp(1 + 1.35f * d(n.upperMuscle), 0.65f, 1.35f);
-    s.setScale(h.LeftTrapezius, same(trapezius));
-    s.setScale(h.RightTrapezius, same(trapezius));
+    s.setScale(LeftTrapezius, same(trapezius));
+    s.setScale(RightTrapezius, same(trapezius));
     const float arm = clamp(1 + 0.65f * d(n.armWidth), 0.65f, 1.65f);
-    s.setScale(h.LeftArmAdjust, {1, arm, arm});
-    s.setScale(h.RightArmAdjust, {1, arm, arm});
+    s.setScale(LeftArmAdjust, {1, arm, arm});
+    s.setScale(RightArmAdjust, {1, arm, arm});
     const float forearm = clamp(1 + 0.65f * d(n.forearmWidth), 0.75f, 1.25f);
-    s.setScale(h.LeftForeArmAdjust, {1, forearm, forearm});
-    s.setScale(h.RightForeArmAdjust, {1, forearm, forearm});
+    s.setScale(LeftForeArmAdjust, {1, forearm, forearm});
+    s.setScale(RightForeArmAdjust, {1, forearm, forearm});
     const float twist = clamp(1 + 0.35f * d(n.forearmWidth), 0.75f, 1.25f);
-    s.setScale(h.LeftForeArmTwistAdjust, {1, twist, twist});
-    s.setScale(h.RightForeArmTwistAdjust, {1, twist, twist});
+    s.setScale(LeftForeArmTwistAdjust, {1, twist, twist});
+    s.setScale(RightForeArmTwistAdjust, {1, twist, twist});
     const float shoulder = clamp(1 + 0.35f * d(n.upperWeight) + 0.55f * d(n.upperMuscle), 0.75f, 1.25f);
-    s.setScale(h.LeftShoulderAdjust, {1, shoulder, shoulder});
-    s.setScale(h.RightShoulderAdjust, {1, shoulder, shoulder});
+    s.setScale(LeftShoulderAdjust, {1, shoulder, shoulder});
+    s.setScale(RightShoulderAdjust, {1, shoulder, shoulder});
     const float upLeg = Male ? clamp(1 + 0.45f * d(n.lowerWeight) + 0.15f * d(n.lowerMuscle) - d(n.legsSize), 0.45f, 1.15f)
                              : clamp(1 + 0.65f * d(n.lowerWeight) + 0.15f * d(n.lowerMuscle) - d(n.legsSize), 0.45f, 1.35f);
-    s.setScale(h.LeftUpLegAdjust, {1, upLeg, upLeg});
-    s.setScale(h.RightUpLegAdjust, {1, upLeg, upLeg});
+    s.setScale(LeftUpLegAdjust, {1, upLeg, upLeg});
+    s.setScale(RightUpLegAdjust, {1, upLeg, upLeg});
     const Vector3 leg{1, clamp(1 + 0.15f * d(n.lowerWeight) + 0.95f * d(n.lowerMuscle) - d(n.legsSize), 0.65f, 1.45f),
                       clamp(1 + 0.15f * d(n.lowerWeight) + 0.75f * d(n.lowerMuscle) - d(n.legsSize), 0.65f, 1.45f)};
-    s.setScale(h.LeftLegAdjust, leg);
-    s.setScale(h.RightLegAdjust, leg);
+    s.setScale(LeftLegAdjust, leg);
+    s.setScale(RightLegAdjust, leg);
     const float gluteus = clamp(1 + 1.35f * d(n.gluteusSize), 0.25f, 2.35f);
-    s.setScale(h.LeftGluteus, same(gluteus));
-    s.setScale(h.RightGluteus, same(gluteus));
+    s.setScale(LeftGluteus, same(gluteus));
+    s.setScale(RightGluteus, same(gluteus));
     const float ears = clamp(1 + d(n.earsSize), 0.75f, 1.5f);
-    s.setScale(h.LeftEarAdjust, same(ears));
-    s.setScale(h.RightEarAdjust, same(ears));
-    s.addPosition(h.LeftEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(-0.03f * d(n.headWidth), -0.03f, 0.03f),
+    s.setScale(LeftEarAdjust, same(ears));
+    s.setScale(RightEarAdjust, same(ears));
+    s.addPosition(LeftEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(-0.03f * d(n.headWidth), -0.03f, 0.03f),
                                     clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)}, 1);
-    s.addPosition(h.RightEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(0.03f * d(n.headWidth), -0.03f, 0.03f),
+    s.addPosition(RightEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(0.03f * d(n.headWidth), -0.03f, 0.03f),
                                      clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)}, 1);
-    s.setRotation(h.LeftEarAdjust, Quaternion::euler(0, 0, clamp(40 * d(n.earsRotation), -15.0f, 40.0f)));
-    s.setRotation(h.RightEarAdjust, Quaternion::euler(0, 0, clamp(-40 * d(n.earsRotation), -40.0f, 15.0f)));
-    s.setScale(h.NoseBaseAdjust, {clamp(1 + 1.5f * d(n.noseSize), Male ? 0.25f : 0.4f, 3.0f),
+    s.setRotation(LeftEarAdjust, turnAboutZ(clamp(40 * d(n.earsRotation), -15.0f, 40.0f)));
+    s.setRotation(RightEarAdjust, turnAboutZ(clamp(-40 * d(n.earsRotation), -40.0f, 15.0f)));
+    s.setScale(NoseBaseAdjust, {clamp(1 + 1.5f * d(n.noseSize), Male ? 0.25f : 0.4f, 3.0f),
                                   clamp(1 + d(n.noseWidth) + 0.15f * d(n.noseSize), 0.25f, 3.0f),
                                   clamp(1 + 0.15f * d(n.noseSize) + 0.75f * d(n.noseFlatten), 0.25f, 3.0f)});
-    s.setScale(h.NoseMiddleAdjust, {clamp(1 + d(n.noseSize) + (Male ? 1.5f : 1.9f) * d(n.noseCurve), 0.5f, 3.0f),
+    s.setScale(NoseMiddleAdjust, {clamp(1 + d(n.noseSize) + (Male ? 1.5f : 1.9f) * d(n.noseCurve), 0.5f, 3.0f),
                                     clamp(1 + 0.15f * d(n.noseCurve) + 0.25f * d(n.noseSize) + 0.5f * d(n.noseWidth), 0.5f, 3.0f),
                                     clamp(1 + 0.15f * d(n.noseCurve) + 0.1f * d(n.noseSize), 0.5f, 3.0f)});
-    s.setRotation(h.NoseBaseAdjust, Quaternion::euler(0, clamp(60 * d(n.noseInclination), -60.0f, 30.0f), 0));
+    s.setRotation(NoseBaseAdjust, turnAboutY(clamp(60 * d(n.noseInclination), -60.0f, 30.0f)));
     const Vector3 noseBase = Male ? Vector3{clamp(-0.025f * d(n.nosePronounced), -0.025f, 0.025f), 0,
                                             clamp(0.025f * d(n.nosePosition), -0.025f, 0.025f)}
                                   : Vector3{clamp(-0.0125f * d(n.nosePronounced), -0.025f, 0.025f), 0,
                                             clamp(0.0125f * d(n.nosePosition), -0.025f, 0.025f)};
-    s.addPosition(h.NoseBaseAdjust, noseBase, 1);
-    s.addPosition(h.NoseMiddleAdjust,
+    s.addPosition(NoseBaseAdjust, noseBase, 1);
+    s.addPosition(NoseMiddleAdjust,
                   Male ? Vector3{clamp(-0.012f * d(n.nosePronounced), -0.012f, 0.012f), 0,
                                  clamp(0.015f * d(n.nosePosition), -0.015f, 0.015f)}
                        : Vector3{clamp(-0.006f * d(n.nosePronounced), -0.012f, 0.012f), 0,
                                  clamp(0.007f * d(n.nosePosition), -0.015f, 0.015f)},
                   1);
     // The nostrils follow the nose base with the same constants.
-    s.addPosition(h.LeftNoseAdjust, noseBase, 1);
-    s.addPosition(h.RightNoseAdjust, noseBase, 1);
-    s.addPosition(h.UpperLipsAdjust, {0, 0, clamp(0.0045f * d(n.nosePosition), -0.0045f, 0.0045f)}, 1);
-    s.setScale(h.MandibleAdjust, {clamp(1 + 0.18f * d(n.chinPronounced), 0.55f, 1.75f), clamp(1 + 1.3f * d(n.chinSize), 0.75f, 1.3f), 1});
-    s.addPosition(h.MandibleAdjust, {0, 0, clamp(0.0075f * d(n.chinPosition), -0.0075f, 0.0075f)}, 1);
-    s.addPosition(h.LeftLowMaxilarAdjust, {0, clamp(0.025f * d(n.jawsSize), -0.025f, 0.025f),
+    s.addPosition(LeftNoseAdjust, noseBase, 1);
+    s.addPosition(RightNoseAdjust, noseBase, 1);
+    s.addPosition(UpperLipsAdjust, {0, 0, clamp(0.0045f * d(n.nosePosition), -0.0045f, 0.0045f)}, 1);
+    s.setScale(MandibleAdjust, {clamp(1 + 0.18f * d(n.chinPronounced), 0.55f, 1.75f), clamp(1 + 1.3f * d(n.chinSize), 0.75f, 1.3f), 1});
+    s.addPosition(MandibleAdjust, {0, 0, clamp(0.0075f * d(n.chinPosition), -0.0075f, 0.0075f)}, 1);
+    s.addPosition(LeftLowMaxilarAdjust, {0, clamp(0.025f * d(n.jawsSize), -0.025f, 0.025f),
                                            clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)}, 1);
-    s.addPosition(h.RightLowMaxilarAdjust, {0, clamp(-0.025f * d(n.jawsSize), -0.025f, 0.025f),
+    s.addPosition(RightLowMaxilarAdjust, {0, clamp(-0.025f * d(n.jawsSize), -0.025f, 0.025f),
                                             clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)}, 1);
     const float cheek = clamp(1 + 1.05f * d(n.cheekSize), 0.35f, 2.05f);
-    s.setScale(h.LeftCheekAdjust, same(cheek));
-    s.setScale(h.RightCheekAdjust, same(cheek));
+    s.setScale(LeftCheekAdjust, same(cheek));
+    s.setScale(RightCheekAdjust, same(cheek));
     const Vector3 cheekOffset{0, 0, clamp(0.03f * d(n.cheekPosition), -0.03f, 0.03f)};
-    s.addPosition(h.LeftCheekAdjust, cheekOffset, 1);
-    s.addPosition(h.RightCheekAdjust, cheekOffset, 1);
+    s.addPosition(LeftCheekAdjust, cheekOffset, 1);
+    s.addPosition(RightCheekAdjust, cheekOffset, 1);
     const Vector3 lowCheek{Male ? clamp(-0.07f * d(n.lowCheekPronounced), -0.07f, 0.07f)
                                 : clamp(-0.035f * d(n.lowCheekPronounced), -0.07f, 0.035f),
                            0, clamp(0.06f * d(n.lowCheekPosition), -0.06f, 0.06f)};
-    s.addPosition(h.LeftLowCheekAdjust, lowCheek, 1);
-    s.addPosition(h.RightLowCheekAdjust, lowCheek, 1);
+    s.addPosition(LeftLowCheekAdjust, lowCheek, 1);
+    s.addPosition(RightLowCheekAdjust, lowCheek, 1);
     const float brow = clamp(-0.015f * d(n.foreheadSize), -0.025f, 0.005f);
-    s.addPosition(h.NoseTopAdjust, {brow, 0, clamp(-0.025f * d(n.foreheadPosition) - 0.0015f * d(n.foreheadSize), -0.015f, 0.0025f)}, 1);
+    s.addPosition(NoseTopAdjust, {brow, 0, clamp(-0.025f * d(n.foreheadPosition) - 0.0015f * d(n.foreheadSize), -0.015f, 0.0025f)}, 1);
     const Vector3 browLow{brow, 0, clamp(-0.02f * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.015f, 0.005f)};
     const Vector3 browMiddle{brow, 0, clamp((Male ? -0.05f : -0.04f) * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.025f, 0.005f)};
     const Vector3 browUp{brow, 0, clamp(-0.007f * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.01f, 0.005f)};
-    s.addPosition(h.LeftEyebrowLowAdjust, browLow, 1);
-    s.addPosition(h.LeftEyebrowMiddleAdjust, browMiddle, 1);
-    s.addPosition(h.LeftEyebrowUpAdjust, browUp, 1);
-    s.addPosition(h.RightEyebrowLowAdjust, browLow, 1);
-    s.addPosition(h.RightEyebrowMiddleAdjust, browMiddle, 1);
-    s.addPosition(h.RightEyebrowUpAdjust, browUp, 1);
+    s.addPosition(LeftEyebrowLowAdjust, browLow, 1);
+    s.addPosition(LeftEyebrowMiddleAdjust, browMiddle, 1);
+    s.addPosition(LeftEyebrowUpAdjust, browUp, 1);
+    s.addPosition(RightEyebrowLowAdjust, browLow, 1);
+    s.addPosition(RightEyebrowMiddleAdjust, browMiddle, 1);
+    s.addPosition(RightEyebrowUpAdjust, browUp, 1);
     const float lipsX = clamp(1 + 0.05f * d(n.lipsSize), 1.0f, 1.05f);
     const float lips = clamp(1 + 0.9f * d(n.lipsSize), 0.65f, 1.5f);
     const float lowerLip = clamp(1 + d(n.lipsSize), 0.65f, 1.5f);
-    s.setScale(h.LipsSuperiorAdjust, {lipsX, lips, lips});
-    s.setScale(h.LipsInferiorAdjust, {lipsX, lowerLip, lowerLip});
-    s.setScale(h.LeftLipsSuperiorMiddleAdjust, {lipsX, lips, lips});
-    s.setScale(h.RightLipsSuperiorMiddleAdjust, {lipsX, lips, lips});
-    s.setScale(h.LeftLipsInferiorAdjust, {lipsX, lips, lips});
-    s.setScale(h.RightLipsInferiorAdjust, {lipsX, lips, lips});
+    s.setScale(LipsSuperiorAdjust, {lipsX, lips, lips});
+    s.setScale(LipsInferiorAdjust, {lipsX, lowerLip, lowerLip});
+    s.setScale(LeftLipsSuperiorMiddleAdjust, {lipsX, lips, lips});
+    s.setScale(RightLipsSuperiorMiddleAdjust, {lipsX, lips, lips});
+    s.setScale(LeftLipsInferiorAdjust, {lipsX, lips, lips});
+    s.setScale(RightLipsInferiorAdjust, {lipsX, lips, lips});
     const float lipDepth = clamp(-0.008f * d(n.lipsSize), -0.1f, 0.1f);
-    s.addPosition(h.LipsInferiorAdjust, {0, 0, lipDepth}, 1);
-    s.addPosition(h.LeftLipsAdjust, {0, clamp(0.03f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
-    s.addPosition(h.RightLipsAdjust, {0, clamp(-0.03f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
-    s.addPosition(h.LeftLipsSuperiorMiddleAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
-    s.addPosition(h.RightLipsSuperiorMiddleAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
-    s.addPosition(h.LeftLipsInferiorAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), lipDepth}, 1);
-    s.addPosition(h.RightLipsInferiorAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), lipDepth}, 1);
+    s.addPosition(LipsInferiorAdjust, {0, 0, lipDepth}, 1);
+    s.addPosition(LeftLipsAdjust, {0, clamp(0.03f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
+    s.addPosition(RightLipsAdjust, {0, clamp(-0.03f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
+    s.addPosition(LeftLipsSuperiorMiddleAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
+    s.addPosition(RightLipsSuperiorMiddleAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
+    s.addPosition(LeftLipsInferiorAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), lipDepth}, 1);
+    s.addPosition(RightLipsInferiorAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), lipDepth}, 1);
     const float position = Male ? clamp(0.88f + d(n.height) + d(n.legsSize), 0.5f, 2.0f)
                                 : clamp(0.81f + d(n.height) + d(n.legsSize), 0.4f, 1.8f);
-    s.setScale(h.Position, same(position));
-    s.addPosition(h.Position, {clamp((Male ? -0.2f : -0.17f) * d(n.feetSize), -0.15f, 0.0675f), 0, 0}, 1);
+    s.setScale(Position, same(position));
+    s.addPosition(Position, {clamp((Male ? -0.2f : -0.17f) * d(n.feetSize), -0.15f, 0.0675f), 0, 0}, 1);
     const float lowerBack = clamp(1 - d(n.legsSize), 0.5f, 3.0f);
-    s.setScale(h.LowerBack, same(lowerBack));
-    s.setScale(h.Head, same(clamp(1 + 2 * d(n.headSize), 0.5f, 2.0f)));
+    s.setScale(LowerBack, same(lowerBack));
+    s.setScale(Head, same(clamp(1 + 2 * d(n.headSize), 0.5f, 2.0f)));
     const float armLength = clamp(1 + 2 * d(n.armLength), 0.5f, 2.0f);
-    s.setScale(h.LeftArm, same(armLength));
-    s.setScale(h.RightArm, same(armLength));
+    s.setScale(LeftArm, same(armLength));
+    s.setScale(RightArm, same(armLength));
     const float forearmLength = clamp(1 + 2 * d(n.forearmLength), 0.5f, 2.0f);
-    s.setScale(h.LeftForeArm, same(forearmLength));
-    s.setScale(h.RightForeArm, same(forearmLength));
+    s.setScale(LeftForeArm, same(forearmLength));
+    s.setScale(RightForeArm, same(forearmLength));
     const float hands = clamp(1 + 2 * d(n.handsSize), 0.5f, 2.0f);
-    s.setScale(h.LeftHand, same(hands));
-    s.setScale(h.RightHand, same(hands));
+    s.setScale(LeftHand, same(hands));
+    s.setScale(RightHand, same(hands));
     const float feet = clamp(1 + 2 * d(n.feetSize), 0.5f, 2.0f);
-    s.setScale(h.LeftFoot, same(feet));
-    s.setScale(h.RightFoot, same(feet));
-    s.addPosition(h.LeftUpLeg, {0, clamp(-0.035f * d(n.lowerWeight) - 0.15f * d(n.legSeparation) + 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
-    s.addPosition(h.RightUpLeg, {0, clamp(0.15f * d(n.legSeparation) + 0.035f * d(n.lowerWeight) - 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
+    s.setScale(LeftFoot, same(feet));
+    s.setScale(RightFoot, same(feet));
+    s.addPosition(LeftUpLeg, {0, clamp(-0.035f * d(n.lowerWeight) - 0.15f * d(n.legSeparation) + 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
+    s.addPosition(RightUpLeg, {0, clamp(0.15f * d(n.legSeparation) + 0.035f * d(n.lowerWeight) - 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
     if constexpr (Male) {
-        s.addPosition(h.LeftShoulder, {0, clamp(-0.003f - 0.265f * d(n.upperMuscle), -0.085f, 0.015f), 0}, 1);
-        s.addPosition(h.RightShoulder, {0, clamp(0.003f + 0.265f * d(n.upperMuscle), -0.015f, 0.085f), 0}, 1);
+        s.addPosition(LeftShoulder, {0, clamp(-0.003f - 0.265f * d(n.upperMuscle), -0.085f, 0.015f), 0}, 1);
+        s.addPosition(RightShoulder, {0, clamp(0.003f + 0.265f * d(n.upperMuscle), -0.015f, 0.085f), 0}, 1);
     } else {
-        s.addPosition(h.LeftShoulder, {0, clamp(-0.0235f * d(n.upperMuscle), -0.025f, 0.015f), 0}, 1);
-        s.addPosition(h.RightShoulder, {0, clamp(0.0235f * d(n.upperMuscle), -0.015f, 0.025f), 0}, 1);
+        s.addPosition(LeftShoulder, {0, clamp(-0.0235f * d(n.upperMuscle), -0.025f, 0.015f), 0}, 1);
+        s.addPosition(RightShoulder, {0, clamp(0.0235f * d(n.upperMuscle), -0.015f, 0.025f), 0}, 1);
     }
-    s.setScale(h.Mandible, same(clamp(1 + 0.35f * d(n.mandibleSize), 0.35f, 1.35f)));
+    s.setScale(Mandible, same(clamp(1 + 0.35f * d(n.mandibleSize), 0.35f, 1.35f)));
+
+    s.applyTo(skeleton);
 
     const Race& race = *recipe->race;
     if constexpr (Male) {

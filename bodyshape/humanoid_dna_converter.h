@@ -4,6 +4,7 @@
 //
 // Each conversion is one fixed list of 89 skeleton edits on 73 bones, every bone addressed by
 // the hash of its name from a table that the converter base computes once for all converters.
+// The skeleton resolves that table to bone slots once per build, so an edit costs no lookup.
 // The female and male lists are the same operations in the same order; 20 of them, and the
 // three measures, use other constants. A conversion allocates nothing.
 
@@ -43,6 +44,12 @@ public:
 #undef KELO_BONE_FIELD
     };
     static constexpr int kBoneCount = 73;
+    // Positions of the bones in kBoneNames and boneHashes().
+    enum Bone : int {
+#define KELO_BONE_ENUM(bone) bone,
+        KELO_HUMANOID_BONES(KELO_BONE_ENUM)
+#undef KELO_BONE_ENUM
+    };
     // The bone names, in the order of their first edit.
     static const std::array<std::string_view, kBoneCount> kBoneNames;
 
@@ -51,10 +58,13 @@ public:
 
     // The table; built by the first converter constructed.
     static const BoneHashes& hashes() { return hashes_; }
+    // The same hashes in the order of kBoneNames.
+    static const std::array<NameHash, kBoneCount>& boneHashes() { return hashList_; }
     static bool hashesBuilt() { return hashesBuilt_; }
 
 private:
     static BoneHashes hashes_;
+    static std::array<NameHash, kBoneCount> hashList_;
     static bool hashesBuilt_;
 };
 

@@ -51,4 +51,13 @@ Object* Object::resolve(Handle handle) {
     return slot.generation == handle.generation ? slot.object : nullptr;
 }
 
+void Object::resolve(std::span<const Handle> handles, std::span<Object*> objects) {
+    const Registry& r = registry();
+    for (size_t i = 0; i < handles.size(); ++i) {
+        const Handle handle = handles[i];
+        const bool known = handle.index != 0 && handle.index < r.slots.size();
+        objects[i] = known && r.slots[handle.index].generation == handle.generation ? r.slots[handle.index].object : nullptr;
+    }
+}
+
 }  // namespace kelo

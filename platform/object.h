@@ -8,6 +8,7 @@
 // error.
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -46,6 +47,9 @@ public:
 
     // The live object behind a handle, or null once it is destroyed.
     static Object* resolve(Handle handle);
+    // The live objects behind many handles in one pass (null for none or a destroyed one);
+    // `objects` is as long as `handles`.
+    static void resolve(std::span<const Handle> handles, std::span<Object*> objects);
 
 private:
     Handle handle_;

@@ -1,6 +1,7 @@
 #include "platform/avatar/skeleton.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kelo {
 
@@ -12,6 +13,7 @@ void Skeleton::addBone(std::string name, Transform& transform) {
         bones_[size_t(index)] = std::move(bone);
         return;
     }
+    slotTables_.clear();
     bones_.push_back(std::move(bone));
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
                                [](const auto& entry, NameHash h) { return entry.first < h; });
@@ -21,6 +23,7 @@ void Skeleton::addBone(std::string name, Transform& transform) {
 void Skeleton::removeBone(NameHash hash) {
     const int index = find(hash);
     if (index < 0) return;
+    slotTables_.clear();
     bones_.erase(bones_.begin() + index);
     std::erase_if(byHash_, [hash](const auto& entry) { return entry.first == hash; });
     for (auto& entry : byHash_)
@@ -60,6 +63,29 @@ void Skeleton::addPosition(NameHash hash, Vector3 offset, float weight) {
 
 void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
     if (Transform* t = live(hash)) t->setLocalRotation(rotation);
+}
+
+std::span<const int> Skeleton::slotsOf(std::span<const NameHash> bones) const {
+    for (const SlotTable& table : slotTables_)
+        if (table.bones == bones.data() && table.slots.size() == bones.size()) return table.slots;
+    SlotTable table{bones.data(), std::vector<int>(bones.size())};
+    for (size_t i = 0; i < bones.size(); ++i) table.slots[i] = find(bones[i]);
+    return slotTables_.emplace_back(std::move(table)).slots;
+}
+
+void Skeleton::liveTransforms(std::span<const int> slots, std::span<Transform*> transforms) const {
+    constexpr size_t kBatch = 32;
+    std::array<Handle, kBatch> handles;
+    std::array<Object*, kBatch> objects;
+    for (size_t start = 0; start < slots.size(); start += kBatch) {
+        const size_t n = std::min(kBatch, slots.size() - start);
+        for (size_t i = 0; i < n; ++i) {
+            const int slot = slots[start + i];
+            handles[i] = slot < 0 ? Handle{} : bones_[size_t(slot)].transform.handle();
+        }
+        Object::resolve(std::span(handles.data(), n), std::span(objects.data(), n));
+        for (size_t i = 0; i < n; ++i) transforms[start + i] = static_cast<Transform*>(objects[i]);
+    }
 }
 
 void Skeleton::resetToRest() {

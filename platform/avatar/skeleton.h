@@ -4,8 +4,14 @@
 // A skeleton remembers each bone's rest pose. Every build puts the bones back at rest before
 // the race's DNA converter runs, so offsets that a converter adds never pile up. Edits by a
 // hash the skeleton does not hold do nothing. Lookups and edits allocate nothing.
+//
+// A converter that edits the same bones on every build asks for their slots in the bone table
+// (`slotsOf`, looked up once per change of the table) and for their live transforms once per
+// pass of edits (`liveTransforms`), so that no edit looks a bone up by hash.
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/avatar/name_hash.h"
@@ -48,16 +54,33 @@ public:
     // Sets the bone's local rotation.
     void setRotation(NameHash hash, Quaternion rotation);
 
+    // The slot of each bone of `bones` in the bone table, -1 for a bone the skeleton lacks.
+    // `bones` is a fixed list that outlives the skeleton (it is remembered by its address): the
+    // slots are looked up on the first call after the bone table changed, later calls allocate
+    // nothing. The span lasts until the next call or change of the bone table.
+    std::span<const int> slotsOf(std::span<const NameHash> bones) const;
+    // The live transforms of the bones at `slots` into `transforms` (as long as `slots`; null for
+    // slot -1 or a destroyed bone), for a caller that edits many bones at once and destroys none
+    // in between.
+    void liveTransforms(std::span<const int> slots, std::span<Transform*> transforms) const;
+
     // Every bone back at its rest position, rotation and scale.
     void resetToRest();
 
 private:
+    struct SlotTable {
+        const NameHash* bones;
+        std::vector<int> slots;
+    };
+
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
 
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
+    // Slots handed out by slotsOf; emptied whenever a bone is added or removed.
+    mutable std::vector<SlotTable> slotTables_;
 };
 
 }  // namespace kelo

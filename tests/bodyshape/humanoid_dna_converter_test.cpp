@@ -148,6 +148,23 @@ TEST_F(HumanoidConverter, SkipsBonesTheRigLacks) {
     expectNear(bone(avatar, "Head").localScale(), {2, 2, 2}, "Head");
 }
 
+TEST_F(HumanoidConverter, FollowsTheSkeletonWhenBonesLeaveItOrAreDestroyed) {
+    AvatarComponent& avatar = build("HumanFemale", {{"headSize", 1}, {"handsSize", 1}});
+    AvatarData& data = *avatar.data();
+    Skeleton& skeleton = *data.skeleton;
+    // An early bone leaves the table (every later slot moves down); another one is destroyed.
+    skeleton.removeBone(nameHash("HeadAdjust"));
+    Transform& leftHand = bone(avatar, "LeftHand");
+    leftHand.sceneObject().destroy();
+    world.step(0.02f);
+    skeleton.resetToRest();
+    HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones(data, skeleton);
+    expectNear(bone(avatar, "Head").localScale(), {2, 2, 2}, "Head");
+    expectNear(bone(avatar, "RightHand").localScale(), {2, 2, 2}, "RightHand");
+    expectNear(bone(avatar, "NeckAdjust").localScale(), Vector3::one(), "NeckAdjust");
+    EXPECT_EQ(skeleton.boneTransform(nameHash("LeftHand")), nullptr);
+}
+
 TEST_F(HumanoidConverter, StopsBeforeAnyEditWithoutHumanoidDna) {
     AvatarComponent& avatar = build("HumanFemale", {{"headSize", 1}});
     AvatarData& data = *avatar.data();
