@@ -57,10 +57,11 @@ std::string formatReport(const DemoReport& r) {
 
     out += '\n';
     line(out, "HUD");
+    const std::string pages = joined(r.pagesShown.empty() ? std::vector<std::string>{r.pageAfter} : r.pagesShown, " -> ");
     if (r.pageChangeFrames > 0)
-        line(out, "  page      %s -> %s in %d frames", r.pageBefore.c_str(), r.pageAfter.c_str(), r.pageChangeFrames);
+        line(out, "  pages     %s, the last change in %d frames", pages.c_str(), r.pageChangeFrames);
     else
-        line(out, "  page      %s (the page change had not finished)", r.pageAfter.c_str());
+        line(out, "  pages     %s (the last change had not finished)", pages.c_str());
     line(out, "  phone     %s", r.phoneClock.empty() ? "(not shown)" : r.phoneClock.c_str());
 
     out += '\n';

@@ -38,7 +38,8 @@ struct DemoReport {
     std::vector<DnaChange> dnaChanges;
     std::vector<std::string> panels;  // what the player pressed on the wardrobe and colour panels
     std::string pageBefore, pageAfter;
-    int pageChangeFrames = 0;  // frames the page change took
+    std::vector<std::string> pagesShown;  // every page shown, in order
+    int pageChangeFrames = 0;  // frames the change to the last page took
     std::string phoneClock;    // the phone's time and date at the end
     std::vector<SavedForm> saves;
     std::vector<std::string> motion;  // jiggle, sway and camera summaries

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "assets/asset_loader.h"
 #include "avatar/avatar_definition_io.h"
@@ -16,6 +19,8 @@
 #include "camera/mouse_orbit_improved.h"
 #include "camera/plotview_camera_controller.h"
 #include "crowd/crowd_set_json.h"
+#include "customisation/dna_panel.h"
+#include "customisation/wardrobe_panels.h"
 #include "demo/motion_probe.h"
 #include "demo/scripted_walk.h"
 #include "hud/panel_navigation.h"
@@ -40,12 +45,15 @@ namespace {
 constexpr const char* kPageNames[] = {"Body", "Wardrobe", "Phone"};
 constexpr int kPhonePage = 2;
 constexpr int kCrowdSize = 8;
+constexpr std::string_view kHeadRowValue = "headSize";
+constexpr int kDragFrames = 12;  // frames a slider drag takes
 
 // The body-shape changes the player makes, in order.
 struct DnaStep {
     const char* name;
     float value;
 };
+// The last is a row of the head's DNA panel; the others have sliders of their own.
 constexpr DnaStep kDnaSteps[] = {
     {"height", 0.65f}, {"breastSize", 0.9f}, {"belly", 0.8f}, {"gluteusSize", 0.85f}, {"headSize", 0.35f},
 };
@@ -103,7 +111,6 @@ struct DemoScene::Scene {
     AvatarComponent* avatar = nullptr;
     RandomAvatarGenerator* randomizer = nullptr;
     SaveAndLoadSample* saver = nullptr;
-    CustomisationController* customiser = nullptr;
     ScriptedWalk* walk = nullptr;
     Animator* animator = nullptr;
     Camera* camera = nullptr;
@@ -112,6 +119,13 @@ struct DemoScene::Scene {
     PanelAnim* pages = nullptr;
     Text* clockTime = nullptr;
     Text* clockDate = nullptr;
+    SceneObject* templates = nullptr;  // inactive: the rows and buttons the panels copy
+    std::vector<Slider*> dnaSliders;  // the body page's sliders, one per DnaGUI
+    DNAPanel* headPanel = nullptr;
+    SlotHandler* chestSlot = nullptr;
+    AvailableColorsHandler* hairColors = nullptr;
+    SceneObject* wardrobePanel = nullptr;
+    SceneObject* colorPanel = nullptr;
     Kelo_JiggleBreasts* breasts = nullptr;
     Kelo_JiggleButt* butt = nullptr;
     Kelo_JiggleBelly* belly = nullptr;
@@ -164,12 +178,13 @@ DemoScene::DemoScene(const DemoSettings& settings) : settings_(settings), scene_
     world.createObject("Asset Context").addComponent<KeloGlobalContext>();
     buildHud();
     buildPlayer();
+    buildCustomisationPanels();
     buildCameras();
 
-    // The first frame builds the avatar; then the player gets a random look, is dressed, and
-    // its soft parts and hair start to move.
-    world.step(1.0f / settings.fps);
+    // The first frame builds the dressed random avatar; then its soft parts and hair start to move.
     dressPlayer();
+    world.step(1.0f / settings.fps);
+    describePlayer();
     addSecondaryMotion();
     buildCrowd();
     prepareRecording();
@@ -211,7 +226,7 @@ void DemoScene::buildPlayer() {
     Button& loadButton = world.createObject<RectTransform>("Load Button").addComponent<Button>();
     loadButton.setInteractable(false);
 
-    // The avatar with its generator, save component, customiser, locomotion and walk.
+    // The avatar with its generator, save component, locomotion and walk.
     SceneObject& player = world.createObject("Player");
     s.avatar = &player.addComponent<AvatarComponent>();
     s.avatar->racePreset = "HumanFemale";
@@ -227,11 +242,66 @@ void DemoScene::buildPlayer() {
     s.saver->Avatar = *s.avatar;
     s.saver->Randomizer = *s.randomizer;
     s.saver->LoadButton = loadButton;
-    s.customiser = &player.addComponent<CustomisationController>();
-    s.customiser->selectedAvatar = *s.avatar;
     player.addComponent<Locomotion>();
     s.walk = &player.addComponent<ScriptedWalk>();
     s.walk->animator = *s.animator;
+}
+
+void DemoScene::buildCustomisationPanels() {
+    Scene& s = *scene_;
+    World& world = s.world;
+    SceneObject& body = *s.pages->panels[0];
+    SceneObject& wardrobe = *s.pages->panels[1];
+    auto uiObject = [&](const std::string& name, SceneObject& parent) -> SceneObject& {
+        SceneObject& o = world.createObject<RectTransform>(name);
+        o.transform().setParent(&parent.transform());
+        return o;
+    };
+    // The templates the panels copy live under an inactive object, so they never run.
+    s.templates = &world.createObject<RectTransform>("Templates");
+    s.templates->setActive(false);
+    SceneObject& row = uiObject("DNA Row", *s.templates);
+    row.addComponent<DnaEditorRow>();
+    uiObject("Slider", row).addComponent<Slider>();
+    uiObject("Label", row).addComponent<Text>();
+    SceneObject& label = uiObject("Label", *s.templates);
+    label.addComponent<Text>();
+    SceneObject& wardrobeButton = uiObject("Wardrobe Button", *s.templates);
+    wardrobeButton.addComponent<Button>();
+    wardrobeButton.addComponent<WardrobeButton>();
+    uiObject("Text", wardrobeButton).addComponent<Text>();
+    SceneObject& colorButton = uiObject("Colour Button", *s.templates);
+    colorButton.addComponent<Button>();
+    colorButton.addComponent<Image>();
+    colorButton.addComponent<ColorButton>();
+    uiObject("Text", colorButton).addComponent<Text>();
+
+    // The body page: a slider per body value the player drags, and the head's panel of rows.
+    for (const DnaStep& step : kDnaSteps) {
+        if (std::string_view(step.name) == kHeadRowValue) continue;
+        SceneObject& o = uiObject(std::string(step.name) + " Slider", body);
+        s.dnaSliders.push_back(&o.addComponent<Slider>());
+        DnaGUI& gui = o.addComponent<DnaGUI>();
+        gui.avatar = *s.avatar;
+        gui.dnaName = step.name;
+    }
+    SceneObject& head = uiObject("Head Panel", body);
+    s.headPanel = &head.addComponent<DNAPanel>();
+    s.headPanel->Markers = {"head"};
+    s.headPanel->DnaEditor = row;
+    s.headPanel->ContentArea = static_cast<RectTransform&>(uiObject("Head Rows", head).transform());
+
+    // The wardrobe page: a chest slot button and a hair colour button, each with its panel.
+    s.wardrobePanel = &uiObject("Wardrobe Panel", wardrobe);
+    s.colorPanel = &uiObject("Colour Panel", wardrobe);
+    s.chestSlot = &uiObject("Chest Button", wardrobe).addComponent<SlotHandler>();
+    s.chestSlot->Setup(*s.avatar, "Chest", *s.wardrobePanel);
+    s.chestSlot->WardrobeButtonPrefab = wardrobeButton;
+    s.chestSlot->LabelPrefab = label;
+    s.hairColors = &uiObject("Hair Colour Button", wardrobe).addComponent<AvailableColorsHandler>();
+    s.hairColors->Setup(*s.avatar, "Hair", *s.colorPanel, AssetIndex::instance().get<SharedColorTable>("Hair"));
+    s.hairColors->ColorButtonPrefab = colorButton;
+    s.hairColors->LabelPrefab = label;
 }
 
 void DemoScene::buildCameras() {
@@ -259,13 +329,16 @@ void DemoScene::buildCameras() {
 
 void DemoScene::dressPlayer() {
     Scene& s = *scene_;
-    s.saver->GenerateANewKelo();
+    // Before its first build the player takes a random look from the save component's generator
+    // and is dressed, so the sliders bind to the avatar as it is created.
     AvatarComponent& avatar = *s.avatar;
+    s.randomizer->randomise(avatar);
+    const auto race = AssetIndex::instance().get<Race>(avatar.activeRaceName());
     // Every slot gets a recipe of the built-in wardrobe; hair with a strand of its own is chosen
     // where there is one, so the sway chain has something to swing.
-    for (const std::string& slot : avatar.activeRace()->wardrobeSlots) {
+    for (const std::string& slot : race->wardrobeSlots) {
         if (slot == WardrobeCollection::kWardrobeSlot) continue;
-        const auto recipes = AssetIndex::instance().recipesForRaceSlot(avatar.activeRaceName(), slot);
+        const auto recipes = AssetIndex::instance().recipesForRaceSlot(race->raceName, slot);
         if (recipes.empty()) continue;
         std::shared_ptr<const TextRecipe> choice;
         for (const auto& r : recipes)
@@ -273,8 +346,12 @@ void DemoScene::dressPlayer() {
         if (!choice && !avatar.recipeInSlot(slot)) choice = recipes.front();
         if (choice) avatar.setSlot(choice);
     }
-    avatar.build();
+}
 
+void DemoScene::describePlayer() {
+    Scene& s = *scene_;
+    AvatarComponent& avatar = *s.avatar;
+    s.headPanel->Initialize(avatar);
     report_.seed = settings_.seed;
     report_.race = avatar.activeRaceName();
     for (const auto& [slot, recipe] : avatar.wardrobe()) report_.wardrobe.push_back(slot + ": " + recipe->name);
@@ -282,6 +359,7 @@ void DemoScene::dressPlayer() {
     report_.start = measures(avatar);
     report_.fps = settings_.fps;
     report_.pageBefore = kPageNames[s.pages->currentPanelIndex];
+    report_.pagesShown.push_back(report_.pageBefore);
 }
 
 void DemoScene::addSecondaryMotion() {
@@ -375,21 +453,33 @@ void DemoScene::writeScript() {
     at(0.05f, "walk", stick(0, 1));
     for (size_t i = 0; i < std::size(kDnaSteps); ++i) {
         const DnaStep step = kDnaSteps[i];
-        at(0.1f + 0.06f * float(i), std::string(step.name) + " slider", [this, step] {
-            AvatarComponent& a = *scene_->avatar;
-            const DnaMap dna = a.getDna();
-            const DnaSetter* setter = dna.find(step.name);
-            const float from = setter ? setter->get() : 0.5f;
-            scene_->customiser->setDna(step.name, step.value);
-            report_.dnaChanges.push_back({framesRun_, step.name, from, step.value, measures(a)});
-            recording_.afterDna = snapshot(a, recording_.layout, "after");
-        });
+        const int first = frameAt(0.1f + 0.06f * float(i));
+        // The player drags the slider over a few frames; the avatar reshapes at each.
+        auto from = std::make_shared<float>(0.5f);
+        for (int k = 0; k < kDragFrames; ++k)
+            s.script.push_back({std::min(first + k, last), k == 0 ? std::string(step.name) + " slider" : std::string(),
+                                [this, step, i, k, from] {
+                                    AvatarComponent& a = *scene_->avatar;
+                                    if (k == 0) {
+                                        const DnaMap dna = a.getDna();
+                                        const DnaSetter* setter = dna.find(step.name);
+                                        *from = setter ? setter->get() : 0.5f;
+                                    }
+                                    const float t = float(k + 1) / kDragFrames;
+                                    if (Slider* slider = dnaSlider(i)) slider->setValue(*from + (step.value - *from) * t);
+                                    if (k + 1 < kDragFrames) return;
+                                    report_.dnaChanges.push_back({framesRun_, step.name, *from, step.value, measures(a)});
+                                    recording_.afterDna = snapshot(a, recording_.layout, "after");
+                                }});
     }
+    at(0.36f, "wardrobe page", [this] { scene_->pages->newPanel(1); });
+    at(0.38f, "chest slot", [this] { pressWardrobe("Chest"); });
+    at(0.4f, "hair colour", [this] { pressColor("Hair", 2); });
     recording_.movingFrom = frameAt(0.4f);  // the last slider's rebuild has settled
     recording_.movingTo = frameAt(0.8f) - 1;
     at(0.3f, "turn", stick(0.6f, 0.8f));
     gesture(Scene::Gesture::Drag, 0.33f, 0.4f, 4, "drag to orbit");
-    at(0.42f, "phone page", [this] {
+    at(0.43f, "phone page", [this] {
         scene_->pages->newPanel(kPhonePage);
         scene_->pageRequestFrame = framesRun_;
     });
@@ -469,8 +559,57 @@ void DemoScene::writeScript() {
     std::sort(s.script.begin(), s.script.end(), [](const Scene::Step& a, const Scene::Step& b) {
         return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
     });
-    for (const Scene::Step& step : s.script) recording_.marks.push_back({step.frame, step.label});
+    for (const Scene::Step& step : s.script)
+        if (!step.label.empty()) recording_.marks.push_back({step.frame, step.label});
     s.script.shrink_to_fit();
+}
+
+Slider* DemoScene::dnaSlider(size_t step) {
+    Scene& s = *scene_;
+    if (std::string_view(kDnaSteps[step].name) != kHeadRowValue) {
+        size_t slider = 0;
+        for (size_t i = 0; i < step; ++i) slider += std::string_view(kDnaSteps[i].name) != kHeadRowValue;
+        return slider < s.dnaSliders.size() ? s.dnaSliders[slider] : nullptr;
+    }
+    // The head's panel has a row per head value, labelled in words.
+    const std::string label = camelCaseToWords(kHeadRowValue);
+    for (const Ref<SceneObject>& row : s.headPanel->CreatedObjects)
+        if (SceneObject* object = row.get())
+            if (auto* editor = object->getComponentInChildren<DnaEditorRow>(true); editor && editor->labelText() == label)
+                return editor->slider.get();
+    return nullptr;
+}
+
+void DemoScene::pressWardrobe(const std::string& slot) {
+    Scene& s = *scene_;
+    // The slot's button fills the panel; the player presses the first recipe not worn yet.
+    s.chestSlot->OnClick();
+    const std::optional<std::string> worn = s.avatar->recipeInSlot(slot);
+    for (Transform* child : s.wardrobePanel->transform().children()) {
+        WardrobeButton* button = child->sceneObject().getComponent<WardrobeButton>();
+        if (!button || !button->recipe() || (worn && button->recipe()->name == *worn)) continue;
+        button->press();
+        report_.panels.push_back("wardrobe panel " + slot + ": pressed \"" + button->text() + "\", now wearing " +
+                                 button->recipe()->name);
+        return;
+    }
+    report_.panels.push_back("wardrobe panel " + slot + ": no other recipe to press");
+}
+
+void DemoScene::pressColor(const std::string& color, int swatch) {
+    Scene& s = *scene_;
+    s.hairColors->OnClick();
+    int seen = 0;
+    for (Transform* child : s.colorPanel->transform().children()) {
+        ColorButton* button = child->sceneObject().getComponent<ColorButton>();
+        if (!button || button->isRemover || seen++ != swatch) continue;
+        button->press();
+        const OverlayColor* now = s.avatar->getColor(color);
+        report_.panels.push_back("colour panel " + color + ": pressed swatch " + std::to_string(swatch + 1) +
+                                 ", now " + (now ? hexColor(now->color()) : std::string("the overlays' own")));
+        return;
+    }
+    report_.panels.push_back("colour panel " + color + ": no swatch " + std::to_string(swatch + 1));
 }
 
 DemoScene::~DemoScene() { AssetContext::setCurrent(nullptr); }
@@ -563,6 +702,8 @@ void DemoScene::record() {
     s.farthestDistance = std::max(s.farthestDistance, s.orbit->distance);
     recording_.frames = f + 1;
 
+    if (const char* shown = kPageNames[s.pages->currentPanelIndex]; report_.pagesShown.back() != shown)
+        report_.pagesShown.push_back(shown);
     if (s.pageRequestFrame >= 0 && report_.pageChangeFrames == 0 && !s.pages->fadeOut && !s.pages->fadeIn)
         report_.pageChangeFrames = f - s.pageRequestFrame + 1;
     if (f + 1 == settings_.frames) summarise();

@@ -20,6 +20,7 @@
 
 namespace kelo {
 
+class Slider;
 class World;
 
 namespace demo {
@@ -62,8 +63,10 @@ private:
     // Set-up, in this order.
     void buildHud();
     void buildPlayer();
+    void buildCustomisationPanels();
     void buildCameras();
     void dressPlayer();
+    void describePlayer();
     void addSecondaryMotion();
     void buildCrowd();
     void prepareRecording();
@@ -74,6 +77,10 @@ private:
     void keepSwayChain();
     void record();
     void summarise();
+    // The scripted player's hands on the HUD.
+    Slider* dnaSlider(size_t step);
+    void pressWardrobe(const std::string& slot);
+    void pressColor(const std::string& color, int swatch);
 
     DemoSettings settings_;
     std::unique_ptr<Scene> scene_;

@@ -24,6 +24,8 @@ const Row kRows[] = {
     {"a DNA-only update of a female avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanFemale"); }},
     {"a DNA-only update of a male avatar", [] { return std::make_unique<DnaOnlyUpdate>("HumanMale"); }},
     {"a HUD frame (clock, pages, pie menu, radial menu of 64)", [] { return std::make_unique<HudFrame>(64); }},
+    {"camera and mover frames over 10 avatars (orbit with a wall, a glide, follow, minimap)",
+     [] { return std::make_unique<CameraFrame>(10); }},
     {"a frame of secondary motion, jiggling once per frame", [] { return std::make_unique<SecondaryMotionFrame>(false); }},
     {"a frame of secondary motion, jiggling at a fixed rate", [] { return std::make_unique<SecondaryMotionFrame>(true); }},
     {"a DNA-only update of a jiggling avatar and its frame",

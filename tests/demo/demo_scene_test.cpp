@@ -45,6 +45,12 @@ TEST(DemoScene, ReportsTheDnaChangesSavesLoadsAndHud) {
     // The compressed text is counted in 16-bit characters, its ASCII form in bytes.
     EXPECT_EQ(r.saves[2].bytes, 2 * r.saves[3].bytes);
 
+    // The wardrobe and colour panels were pressed and changed the avatar.
+    ASSERT_EQ(r.panels.size(), 2u);
+    EXPECT_NE(r.panels[0].find("now wearing"), std::string::npos) << r.panels[0];
+    EXPECT_NE(r.panels[1].find("now #"), std::string::npos) << r.panels[1];
+    EXPECT_EQ(r.pagesShown, (std::vector<std::string>{"Body", "Wardrobe", "Phone"}));
+
     EXPECT_EQ(r.pageBefore, "Body");
     EXPECT_EQ(r.pageAfter, "Phone");
     EXPECT_GT(r.pageChangeFrames, 1);

@@ -7,8 +7,13 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "camera/camera_track.h"
+#include "camera/locomotion.h"
+#include "camera/mouse_orbit_improved.h"
+#include "camera/plotview_camera_controller.h"
 #include "customisation/demo_helpers.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
@@ -22,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "tests/support/avatar_world.h"
 
@@ -239,6 +245,78 @@ private:
     float angle_ = 0;
     PhoneHomePage* home_ = nullptr;
     SceneObject* wheel_ = nullptr;
+};
+
+// The cameras and movers over a crowd: every avatar walks (its animator fed from the movement
+// axes) and floats; an orbit camera is dragged and zoomed around the first avatar's head with a
+// wall in the way; a second orbit camera glides toward a generic avatar, its switch begun during
+// warm-up; a follow camera scrolls in; a minimap follows, turns and zooms by key.
+class CameraFrame final : public FrameScene {
+public:
+    static constexpr int kZoomInKey = 109;
+    static constexpr int kZoomOutKey = 110;
+
+    explicit CameraFrame(int avatars) {
+        World& world = scene.world;
+        world.createObject("EventSystem").addComponent<EventSystem>();
+        auto controller = std::make_shared<AnimatorController>();
+        controller->layers = {{"Base", {"Idle", "Walk"}}, {"Upper", {"Hold"}}};
+        for (int i = 0; i < avatars; ++i) {
+            AvatarComponent& avatar = scene.addAvatar(i % 2 ? "HumanMale" : "HumanFemale");
+            avatar.transform().setPosition({float(i % 10) * 2, 0, float(i / 10) * 2});
+            avatar.sceneObject().addComponent<Animator>().setController(controller);
+            avatar.sceneObject().addComponent<Locomotion>();
+            avatar.sceneObject().addComponent<WaterFloat>().WaterHeight = 0;
+            if (!hero) hero = &avatar.transform();
+        }
+        Transform& generic = scene.addAvatar("Capsule").transform();
+        generic.setPosition({6, 0, -4});
+
+        SceneObject& camera = world.createObject("Camera");
+        camera.addComponent<Camera>();
+        orbit = &camera.addComponent<MouseOrbitImproved>();
+        orbit->target = *hero;
+        orbit->Clip = true;
+        SceneObject& wall = world.createObject("Wall");
+        wall.transform().setPosition({0, 1.6f, -3});
+        wall.addComponent<BoxCollider>().size = {4, 4, 0.2f};
+
+        gliding = &world.createObject("SecondCamera").addComponent<MouseOrbitImproved>();
+        gliding->target = *hero;
+        auto& track = world.createObject("FollowCamera").addComponent<CameraTrack>();
+        track.target = *hero;
+        track.transform().setPosition({0, 3, -20});
+
+        auto& minimap = world.createObject("Minimap").addComponent<PlotviewCameraController>();
+        minimap.target = *hero;
+        minimap.offset = {0, 40, 0};
+        minimap.followRotation = true;
+        minimap.ZoomInKey = kZoomInKey;
+        minimap.ZoomOutKey = kZoomOutKey;
+
+        ScriptedInput input(world);
+        input.setMouseButton(1, true);
+        const std::pair<const char*, float> held[] = {{"Mouse X", 0.2f},    {"Mouse Y", 0.05f},
+                                                      {"Mouse ScrollWheel", -0.02f}, {"Horizontal", 0.5f},
+                                                      {"Vertical", 1}};
+        for (const auto& [axis, value] : held) input.setAxis(axis, value);
+        for (int i = 0; i < 3; ++i) step();
+        gliding->SwitchTarget(generic);
+        step();
+    }
+    void step() override {
+        ScriptedInput(scene.world).tapKey(frame_++ % 2 ? kZoomInKey : kZoomOutKey);
+        hero->setEulerAngles({0, float(frame_), 0});
+        scene.world.step(1.0f / 60);
+    }
+
+    AvatarWorld scene;
+    Transform* hero = nullptr;
+    MouseOrbitImproved* orbit = nullptr;
+    MouseOrbitImproved* gliding = nullptr;
+
+private:
+    int frame_ = 0;
 };
 
 // Avatars with floating level-of-detail labels while the main camera circles them: levels
