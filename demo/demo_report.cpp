@@ -1,5 +1,6 @@
 #include "demo/demo_report.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -7,10 +8,13 @@ namespace kelo::demo {
 
 namespace {
 
-template <class... Args>
-void line(std::string& out, const char* format, Args... args) {
+// The format attribute lets the compiler check every report line's arguments against its format.
+[[gnu::format(printf, 2, 3)]] void line(std::string& out, const char* format, ...) {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
     out += buffer;
     out += '\n';
 }
