@@ -5,33 +5,22 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_line.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
 
-struct CrowdRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CrowdRun = CommandRun;
 
 CrowdRun runCrowd(std::vector<std::string> args) {
-    args.insert(args.begin(), {"kelo", "crowd"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    CrowdRun run;
-    run.status = cli::runCommandLine(int(argv.size()), argv.data(), {in, out, err});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    args.insert(args.begin(), "crowd");
+    return runKelo(std::move(args));
 }
 
 std::vector<nlohmann::json> members(const std::string& out) {

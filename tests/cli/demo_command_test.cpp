@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo {
@@ -18,23 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using DemoRun = CommandRun;
 
 DemoRun runDemo(std::vector<std::string> args) {
-    args.insert(args.begin(), {"kelo", "demo"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    DemoRun run;
-    run.status = cli::runCommandLine(int(argv.size()), argv.data(), {in, out, err});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    args.insert(args.begin(), "demo");
+    return runKelo(std::move(args));
 }
 
 std::string readFile(const fs::path& path) {

@@ -6,33 +6,22 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_line.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo {
 namespace {
 
-struct DnaRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using DnaRun = CommandRun;
 
 DnaRun runDna(std::vector<std::string> args) {
-    args.insert(args.begin(), {"kelo", "dna"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    DnaRun run;
-    run.status = cli::runCommandLine(int(argv.size()), argv.data(), {in, out, err});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    args.insert(args.begin(), "dna");
+    return runKelo(std::move(args));
 }
 
 TEST(KeloDna, PrintsTheShapedBonesAndMeasuresAsJson) {
