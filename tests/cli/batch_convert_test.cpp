@@ -15,27 +15,16 @@
 
 #include "avatar/example_definition.h"
 #include "avatar/text_encoding.h"
-#include "cli/command_line.h"
+#include "tests/cli/in_process_run.h"
 #include "cli/record_forms.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kelo::cli {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = CommandRun;
 
-Outcome run(const std::vector<std::string>& args, const std::string& input) {
-    std::vector<const char*> argv = {"kelo"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    int status = runCommandLine(int(argv.size()), argv.data(), {in, out, err});
-    return {status, out.str(), err.str()};
-}
+Outcome run(const std::vector<std::string>& args, const std::string& input) { return runKelo(args, input); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -8,30 +8,19 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "tests/cli/in_process_run.h"
 
 namespace kelo {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = CommandRun;
 
 Outcome convert(std::vector<std::string> args, const std::string& input) {
-    args.insert(args.begin(), {"kelo", "avatar", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Outcome run;
-    run.status = cli::runCommandLine(int(argv.size()), argv.data(), {in, out, err});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    args.insert(args.begin(), {"avatar", "convert"});
+    return runKelo(std::move(args), input);
 }
 
 std::string exampleJson() {
