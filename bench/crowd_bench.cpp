@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/allocation_report.h"
 #include "crowd/crowd_set_json.h"
 #include "crowd/kelo_timeline_tracks.h"
 #include "platform/avatar/crowd.h"
@@ -15,10 +16,6 @@
 
 namespace kelo {
 namespace {
-
-void allocationsPer(benchmark::State& state, uint64_t before, const char* counter) {
-    state.counters[counter] = benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
-}
 
 // One set's slots and overlays for one member, without building the avatar.
 void BM_CrowdDress(benchmark::State& state) {
@@ -34,7 +31,7 @@ void BM_CrowdDress(benchmark::State& state) {
     for (auto _ : state)
         KeloCrowdRandomSet::Apply(data, *sets[1], Color::white(), Color::black(), Color::clear(), keywords, libraries,
                                   libraries, random);
-    allocationsPer(state, before, "allocs/member");
+    reportAllocationsPerIteration(state, before, "allocs/member");
 }
 BENCHMARK(BM_CrowdDress);
 
@@ -49,7 +46,7 @@ void BM_CrowdMember(benchmark::State& state) {
     generator.generate(avatar);
     const uint64_t before = testing::allocationCount();
     for (auto _ : state) generator.generate(avatar);
-    allocationsPer(state, before, "allocs/member");
+    reportAllocationsPerIteration(state, before, "allocs/member");
 }
 BENCHMARK(BM_CrowdMember);
 
@@ -80,7 +77,7 @@ void BM_TimelineFrame(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
     const uint64_t before = testing::allocationCount();
     for (auto _ : state) world.step(1.0f / 60);
-    allocationsPer(state, before, "allocs/frame");
+    reportAllocationsPerIteration(state, before, "allocs/frame");
 }
 BENCHMARK(BM_TimelineFrame)->Arg(10)->Arg(100);
 

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "bench/allocation_report.h"
 #include "bench/goals.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "platform/avatar/avatar_component.h"
@@ -30,11 +31,6 @@ struct BuiltAvatar {
     }
 };
 
-void reportAllocations(benchmark::State& state, uint64_t before) {
-    state.counters["allocs/op"] =
-        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
-}
-
 using Converter = void (*)(AvatarData&, Skeleton&);
 
 void BM_Converter(benchmark::State& state, const char* race, Converter convert) {
@@ -42,7 +38,7 @@ void BM_Converter(benchmark::State& state, const char* race, Converter convert) 
     AvatarData& data = *built.avatar.data();
     uint64_t before = testing::allocationCount();
     for (auto _ : state) convert(data, *data.skeleton);
-    reportAllocations(state, before);
+    reportAllocationsPerIteration(state, before, "allocs/op");
 }
 BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
 BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
@@ -94,7 +90,7 @@ void BM_DirectBoneWrites(benchmark::State& state, const char* race, Converter co
         }
         benchmark::ClobberMemory();
     }
-    reportAllocations(state, before);
+    reportAllocationsPerIteration(state, before, "allocs/op");
 }
 BENCHMARK_CAPTURE(BM_DirectBoneWrites, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
 BENCHMARK_CAPTURE(BM_DirectBoneWrites, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
@@ -103,7 +99,7 @@ void BM_DnaOnlyUpdate(benchmark::State& state) {
     testing::DnaOnlyUpdate update("HumanFemale");
     uint64_t before = testing::allocationCount();
     for (auto _ : state) update.step();
-    reportAllocations(state, before);
+    reportAllocationsPerIteration(state, before, "allocs/op");
 }
 BENCHMARK(BM_DnaOnlyUpdate);
 

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_report.h"
 #include "bench/goals.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/frame_scenes.h"
@@ -14,8 +15,7 @@ void BM_HudFrame(benchmark::State& state) {
     testing::HudFrame scene(int(state.range(0)));
     const uint64_t before = testing::allocationCount();
     for (auto _ : state) scene.step();
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
+    reportAllocationsPerIteration(state, before, "allocs/frame");
 }
 BENCHMARK(BM_HudFrame)->Arg(8)->Arg(64);
 

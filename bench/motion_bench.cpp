@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/asset_loader.h"
+#include "bench/allocation_report.h"
 #include "bench/goals.h"
 #include "bodyshape/humanoid_dna_converter.h"
 #include "motion/jiggle_regions.h"
@@ -52,8 +53,7 @@ void BM_SecondaryMotionFrame(benchmark::State& state) {
         for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->transform().setPosition({float(i % 32) * 2 + sway, 0, float(i / 32) * 2});
         world.step(1.0f / 60, 1);
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
+    reportAllocationsPerIteration(state, before, "allocs/frame");
     state.counters["avatars"] = double(crowd.size());
 }
 BENCHMARK(BM_SecondaryMotionFrame)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_report.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/frame_scenes.h"
 
@@ -15,8 +16,7 @@ void BM_WorldStep(benchmark::State& state) {
     Scene scene(int(state.range(0)));
     const uint64_t before = testing::allocationCount();
     for (auto _ : state) scene.step();
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(testing::allocationCount() - before), benchmark::Counter::kAvgIterations);
+    reportAllocationsPerIteration(state, before, "allocs/frame");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WorldStep<testing::SpinningWorld>)->Arg(100)->Arg(1000);
