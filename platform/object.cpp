@@ -52,11 +52,15 @@ Object* Object::resolve(Handle handle) {
 }
 
 void Object::resolve(std::span<const Handle> handles, std::span<Object*> objects) {
+    // Without a branch per handle: an index outside the table reads the empty slot 0, whose
+    // object is null, as the none handle does.
     const Registry& r = registry();
+    const Slot* slots = r.slots.data();
+    const size_t count = r.slots.size();
     for (size_t i = 0; i < handles.size(); ++i) {
         const Handle handle = handles[i];
-        const bool known = handle.index != 0 && handle.index < r.slots.size();
-        objects[i] = known && r.slots[handle.index].generation == handle.generation ? r.slots[handle.index].object : nullptr;
+        const Slot& slot = slots[handle.index < count ? handle.index : 0];
+        objects[i] = slot.generation == handle.generation ? slot.object : nullptr;
     }
 }
 
