@@ -173,12 +173,13 @@ void JiggleRegion::stepElement(JiggleElement& e, ElementExtras& extras, const St
                                 e.SquashAndStretch, e.FrontStretch, e.SideStretch,
                                 e.AnatomyScaleFactor};
     JiggleMotion m{e.Force, e.Acceleration, e.Velocity, e.DynamicPosition};
-    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, extras.history, reseat);
+    const JiggleFrameResult result =
+        jiggleBoneFrame(*bone, setup, extras.extraTurn.of(e.ExtraRotation), plan, m, extras.history, reseat);
     e.Force = m.force;
     e.Acceleration = m.acceleration;
     e.Velocity = m.velocity;
     e.DynamicPosition = m.dynamicPosition;
-    reportJiggleFrame(result, extras.warned, *this, bone->sceneObject().name());
+    reportJiggleFrame(result, extras.warned, *this, *bone);
 }
 
 void JiggleRegion::MonitorJiggling(JiggleElement& jiggler) {
@@ -316,13 +317,13 @@ void Kelo_JiggleBelly::stepBelly(const StepPlan& plan, JiggleHistory& history, b
                                 _anatomyScaleFactor};
     JiggleMotion m{_force, _acceleration, _velocity, _dynamicPos};
     JiggleFrameView view;
-    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, history, reseat, &view);
+    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, extraTurn_.of(_extraRotation), plan, m, history, reseat, &view);
     _targetPos = view.aim.target;
     _force = m.force;
     _acceleration = m.acceleration;
     _velocity = m.velocity;
     _dynamicPos = m.dynamicPosition;
-    reportJiggleFrame(result, warned_, *this, bone->sceneObject().name());
+    reportJiggleFrame(result, warned_, *this, *bone);
 }
 
 void Kelo_JiggleBelly::MonitorJiggling() {

@@ -134,9 +134,10 @@ protected:
     float _targetDistance = 2;  // never changed
 
 private:
-    // Per element: the fixed rate's history and whether a problem was logged.
+    // Per element: the fixed rate's history, the corrective turn and whether a problem was logged.
     struct ElementExtras {
         JiggleHistory history;
+        ExtraTurnCache extraTurn;
         bool warned = false;
     };
     void configure(JiggleElement& element, float size) const;
@@ -240,6 +241,7 @@ private:
     Vector3 _acceleration;
     Vector3 _velocity;
     JiggleHistory history_;
+    ExtraTurnCache extraTurn_;
     bool warned_ = false;
 };
 

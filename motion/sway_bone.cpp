@@ -38,23 +38,33 @@ void SwayBone::Initialize() {
 
 void SwayBone::DoUpdate(float stepSeconds) {
     Transform& bone = transform();
-    const Transform* parent = bone.parent();
-    const Vector3 rest = parent ? parent->transformPoint(localRestingPos) : localRestingPos;
+    SwayPose parent;
+    if (const Transform* p = bone.parent()) parent = {p->localToWorld(), p->rotation()};
+    const SwayLink link{-1,
+                        bone.localPosition(),
+                        bone.localRotation(),
+                        bone.localScale(),
+                        localRestingPos,
+                        {elasticity, inertia, MaxDistance, OrientOnly}};
     SwayMotion motion{LastWorldPos, currentForce};
-    const Vector3 p = stepSway({elasticity, inertia, MaxDistance, OrientOnly}, rest, bone.position(), stepSeconds, motion);
-    if (!isFinite(p) || !isFinite(motion.currentForce)) {
-        if (!warned_)
-            Log::warning("SwayBone on " + sceneObject().name() +
-                         ": the step left the finite numbers; the bone stays and its momentum is cleared.");
-        warned_ = true;
-        currentForce = Vector3{};
-        if (const Vector3 now = bone.position(); isFinite(now)) LastWorldPos = now;
+    Vector3 position;
+    SwayPose pose;
+    const SwayStepResult result = stepSwayBone(parent, link, stepSeconds, motion, position, pose);
+    if (result == SwayStepResult::Moved) bone.setLocalPosition(position);
+    finishStep(result, motion);
+}
+
+void SwayBone::finishStep(SwayStepResult result, const SwayMotion& motion) {
+    LastWorldPos = motion.lastWorldPos;
+    currentForce = motion.currentForce;
+    if (result != SwayStepResult::Unfinite) {
+        warned_ = false;
         return;
     }
-    warned_ = false;
-    if (!OrientOnly) bone.setPosition(p);
-    currentForce = motion.currentForce;
-    LastWorldPos = bone.position();
+    if (!warned_)
+        Log::warning("SwayBone on " + sceneObject().name() +
+                     ": the step left the finite numbers; the bone stays and its momentum is cleared.");
+    warned_ = true;
 }
 
 bool SwayRootBone::excluded(const Transform& t) const {
@@ -63,6 +73,7 @@ bool SwayRootBone::excluded(const Transform& t) const {
 
 void SwayRootBone::SetupBoneChains() {
     SwayBones.clear();
+    chain_.clear();
     AddChildBones(transform(), true);
 }
 
@@ -73,27 +84,89 @@ void SwayRootBone::AddChildBones(Transform& parent, bool /*toplevel*/) {
         SceneObject& object = child.sceneObject();
         SwayBone* bone = object.getComponent<SwayBone>();
         if (!bone) bone = &object.addComponent<SwayBone>();
-        bone->elasticity = elasticity;
-        bone->inertia = inertia;
-        bone->limit = limit;
-        bone->OrientOnly = OrientOnly;
+        copySettingsInto(*bone);
         bone->Initialize();
         SwayBones.emplace_back(bone);
         if (child.childCount() > 0) AddChildBones(child, false);
     }
 }
 
-void SwayRootBone::onFixedStep() {
+void SwayRootBone::copySettingsInto(SwayBone& bone) const {
+    bone.elasticity = elasticity;
+    bone.inertia = inertia;
+    bone.limit = limit;
+    bone.OrientOnly = OrientOnly;
+}
+
+void SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
-    for (const Ref<SwayBone>& ref : SwayBones) {
-        SwayBone& bone = *ref;
-        bone.DoUpdate(step);
-        if (UpdateChangesEachFrame) {
-            bone.elasticity = elasticity;
-            bone.inertia = inertia;
-            bone.limit = limit;
-            bone.OrientOnly = OrientOnly;
+    const Handle root = transform().handle();
+    chain_.clear();
+    links_.assign(SwayBones.size(), {});
+    isChain_ = true;
+    for (size_t i = 0; i < SwayBones.size(); ++i) {
+        const Transform& t = SwayBones[i]->transform();
+        const Transform* parent = t.parent();
+        const Handle parentHandle = parent ? parent->handle() : Handle{};
+        int parentIndex = parentHandle == root ? -1 : -2;
+        for (size_t j = 0; j < i; ++j) {
+            if (chain_[j].transform == t.handle()) isChain_ = false;  // listed twice
+            if (chain_[j].transform == parentHandle) parentIndex = int(j);
         }
+        if (parentIndex == -2 || t.handle() == root) isChain_ = false;
+        links_[i].parent = parentIndex;
+        chain_.push_back({SwayBones[i].handle(), t.handle(), parentHandle});
+    }
+    motion_.resize(chain_.size());
+    positions_.resize(chain_.size());
+    poses_.resize(chain_.size());
+    results_.resize(chain_.size());
+}
+
+bool SwayRootBone::gatherChain() {
+    for (size_t i = 0; i < chain_.size(); ++i) {
+        const auto* bone = static_cast<const SwayBone*>(Object::resolve(chain_[i].bone));
+        const auto* t = static_cast<const Transform*>(Object::resolve(chain_[i].transform));
+        if (!bone || !t || !t->parent() || t->parent()->handle() != chain_[i].parent) return false;
+        SwayLink& link = links_[i];
+        link.localPosition = t->localPosition();
+        link.localRotation = t->localRotation();
+        link.localScale = t->localScale();
+        link.localRestingPos = bone->localRestingPos;
+        link.spring = {bone->elasticity, bone->inertia, bone->MaxDistance, bone->OrientOnly};
+        motion_[i] = {bone->LastWorldPos, bone->currentForce};
+    }
+    return true;
+}
+
+void SwayRootBone::onFixedStep() {
+    const bool listUnchanged =
+        chain_.size() == SwayBones.size() &&
+        std::equal(chain_.begin(), chain_.end(), SwayBones.begin(),
+                   [](const ChainEntry& entry, const Ref<SwayBone>& bone) { return entry.bone == bone.handle(); });
+    if (!listUnchanged || (isChain_ && !gatherChain())) {
+        buildChain();
+        if (isChain_ && !gatherChain()) isChain_ = false;
+    }
+    if (!isChain_) {
+        // Not a chain below the root: bone by bone, each reading its parent as it stands.
+        std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
+        for (const Ref<SwayBone>& ref : SwayBones) {
+            SwayBone& bone = *ref;
+            bone.DoUpdate(step);
+            if (UpdateChangesEachFrame) copySettingsInto(bone);
+        }
+        return;
+    }
+
+    const Transform& root = transform();
+    stepSwayChain({root.localToWorld(), root.rotation()}, links_, step, motion_, positions_, poses_, results_);
+    for (size_t i = 0; i < chain_.size(); ++i) {
+        auto* bone = static_cast<SwayBone*>(Object::resolve(chain_[i].bone));
+        if (results_[i] == SwayStepResult::Moved)
+            static_cast<Transform*>(Object::resolve(chain_[i].transform))->setLocalPosition(positions_[i]);
+        bone->finishStep(results_[i], motion_[i]);
+        if (UpdateChangesEachFrame) copySettingsInto(*bone);
     }
 }
 

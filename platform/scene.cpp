@@ -60,6 +60,12 @@ void Transform::setLocalScale(Vector3 s) {
     markDirty();
 }
 
+void Transform::setLocalRotationAndScale(Quaternion q, Vector3 s) {
+    localRotation_ = q;
+    localScale_ = s;
+    markDirty();
+}
+
 Vector3 Transform::lossyScale() const {
     const Affine& w = world();
     Quaternion inv = worldRotation_.inverse();
@@ -183,8 +189,7 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
-    c.worldIndex_ = world_->components_.size();
-    world_->components_.push_back(&c);
+    world_->registerComponent(c);
     c.refreshLive();
 }
 
