@@ -114,6 +114,8 @@ public:
 
     // The settings as the controller holds them.
     virtual JiggleSettings settings() const = 0;
+    // What the element's bone steps with this frame.
+    JiggleBoneSetup setupOf(const JiggleElement& element) const;
 
 protected:
     JiggleRegion() = default;
@@ -216,6 +218,8 @@ public:
     void MonitorJiggling();
 
     Transform* monitoredBone() const { return _monitoredBone.get(); }
+    // What the belly bone steps with this frame: the belly settings as they stand.
+    JiggleBoneSetup boneSetup() const;
     float anatomyScaleFactor() const { return _anatomyScaleFactor; }
     Vector3 dynamicPosition() const { return _dynamicPos; }
     Vector3 velocity() const { return _velocity; }

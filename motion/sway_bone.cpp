@@ -102,51 +102,79 @@ void SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
     const Handle root = transform().handle();
     chain_.clear();
-    links_.assign(SwayBones.size(), {});
     isChain_ = true;
     for (size_t i = 0; i < SwayBones.size(); ++i) {
         const Transform& t = SwayBones[i]->transform();
         const Transform* parent = t.parent();
-        const Handle parentHandle = parent ? parent->handle() : Handle{};
-        int parentIndex = parentHandle == root ? -1 : -2;
+        ChainEntry entry{SwayBones[i].handle(), t.handle(), parent ? parent->handle() : Handle{}, -2};
+        if (entry.parent == root) entry.parentIndex = -1;
         for (size_t j = 0; j < i; ++j) {
-            if (chain_[j].transform == t.handle()) isChain_ = false;  // listed twice
-            if (chain_[j].transform == parentHandle) parentIndex = int(j);
+            if (chain_[j].transform == entry.transform) isChain_ = false;  // listed twice
+            if (chain_[j].transform == entry.parent) entry.parentIndex = int(j);
         }
-        if (parentIndex == -2 || t.handle() == root) isChain_ = false;
-        links_[i].parent = parentIndex;
-        chain_.push_back({SwayBones[i].handle(), t.handle(), parentHandle});
+        if (entry.parentIndex == -2 || entry.transform == root) isChain_ = false;
+        chain_.push_back(entry);
     }
-    motion_.resize(chain_.size());
-    positions_.resize(chain_.size());
-    poses_.resize(chain_.size());
-    results_.resize(chain_.size());
 }
 
-bool SwayRootBone::gatherChain() {
-    for (size_t i = 0; i < chain_.size(); ++i) {
-        const auto* bone = static_cast<const SwayBone*>(Object::resolve(chain_[i].bone));
-        const auto* t = static_cast<const Transform*>(Object::resolve(chain_[i].transform));
-        if (!bone || !t || !t->parent() || t->parent()->handle() != chain_[i].parent) return false;
-        SwayLink& link = links_[i];
-        link.localPosition = t->localPosition();
-        link.localRotation = t->localRotation();
-        link.localScale = t->localScale();
-        link.localRestingPos = bone->localRestingPos;
-        link.spring = {bone->elasticity, bone->inertia, bone->MaxDistance, bone->OrientOnly};
-        motion_[i] = {bone->LastWorldPos, bone->currentForce};
+namespace {
+
+// The working values of one chain's step, shared by every root (the steps run one after another
+// on the main thread): they grow to the longest chain and are then reused, so they stay warm.
+struct ChainScratch {
+    std::vector<SwayLink> links;
+    std::vector<SwayMotion> motion;
+    std::vector<Vector3> positions;
+    std::vector<SwayPose> poses;
+    std::vector<SwayStepResult> results;
+
+    void fit(size_t bones) {
+        if (links.size() >= bones) return;
+        links.resize(bones);
+        motion.resize(bones);
+        positions.resize(bones);
+        poses.resize(bones);
+        results.resize(bones);
     }
-    return true;
+};
+
+ChainScratch& chainScratch() {
+    thread_local ChainScratch scratch;
+    return scratch;
 }
+
+}  // namespace
 
 void SwayRootBone::onFixedStep() {
     const bool listUnchanged =
         chain_.size() == SwayBones.size() &&
         std::equal(chain_.begin(), chain_.end(), SwayBones.begin(),
                    [](const ChainEntry& entry, const Ref<SwayBone>& bone) { return entry.bone == bone.handle(); });
-    if (!listUnchanged || (isChain_ && !gatherChain())) {
+    if (!listUnchanged) buildChain();
+
+    // Gather: each bone's local pose and state, checking on the way that it still hangs where the
+    // chain says. A bone gone or hung elsewhere has the chain worked out again.
+    const size_t n = chain_.size();
+    ChainScratch& work = chainScratch();
+    work.fit(n);
+    for (int attempt = 0; isChain_ && attempt < 2; ++attempt) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const ChainEntry& entry = chain_[i];
+            const auto* bone = static_cast<const SwayBone*>(Object::resolve(entry.bone));
+            const auto* t = static_cast<const Transform*>(Object::resolve(entry.transform));
+            if (!bone || !t || static_cast<const Object*>(t->parent()) != Object::resolve(entry.parent)) break;
+            work.links[i] = {entry.parentIndex,
+                             t->localPosition(),
+                             t->localRotation(),
+                             t->localScale(),
+                             bone->localRestingPos,
+                             {bone->elasticity, bone->inertia, bone->MaxDistance, bone->OrientOnly}};
+            work.motion[i] = {bone->LastWorldPos, bone->currentForce};
+        }
+        if (i == n) break;
         buildChain();
-        if (isChain_ && !gatherChain()) isChain_ = false;
+        isChain_ = isChain_ && attempt == 0;
     }
     if (!isChain_) {
         // Not a chain below the root: bone by bone, each reading its parent as it stands.
@@ -159,13 +187,15 @@ void SwayRootBone::onFixedStep() {
         return;
     }
 
+    // Run, then scatter: each bone's new position and state, written once.
     const Transform& root = transform();
-    stepSwayChain({root.localToWorld(), root.rotation()}, links_, step, motion_, positions_, poses_, results_);
-    for (size_t i = 0; i < chain_.size(); ++i) {
+    stepSwayChain({root.localToWorld(), root.rotation()}, std::span(work.links).first(n), step, std::span(work.motion).first(n),
+                  std::span(work.positions).first(n), std::span(work.poses).first(n), std::span(work.results).first(n));
+    for (size_t i = 0; i < n; ++i) {
         auto* bone = static_cast<SwayBone*>(Object::resolve(chain_[i].bone));
-        if (results_[i] == SwayStepResult::Moved)
-            static_cast<Transform*>(Object::resolve(chain_[i].transform))->setLocalPosition(positions_[i]);
-        bone->finishStep(results_[i], motion_[i]);
+        if (work.results[i] == SwayStepResult::Moved)
+            static_cast<Transform*>(Object::resolve(chain_[i].transform))->setLocalPosition(work.positions[i]);
+        bone->finishStep(work.results[i], work.motion[i]);
         if (UpdateChangesEachFrame) copySettingsInto(*bone);
     }
 }

@@ -76,30 +76,23 @@ protected:
     void onFixedStep() override;
 
 private:
-    // One listed bone as the chain was last worked out: the bone, its transform and the
-    // transform it hung from. Plain handles: a copy of the root checks them and works them out
-    // again for its own bones.
+    // One listed bone as the chain was last worked out: the bone, its transform, the transform
+    // it hung from and that one's place in the list (-1 for the root). Plain handles: a copy of
+    // the root checks them and works them out again for its own bones.
     struct ChainEntry {
         Handle bone;
         Handle transform;
         Handle parent;
+        int parentIndex = -1;
     };
 
     bool excluded(const Transform& t) const;
     // Drops destroyed bones and works out the chain of the list as it stands.
     void buildChain();
-    // Reads every bone's pose and state; false when a bone is gone or hangs elsewhere now.
-    bool gatherChain();
     void copySettingsInto(SwayBone& bone) const;
 
     std::vector<ChainEntry> chain_;
     bool isChain_ = false;  // every bone hangs from the root or a bone listed before it, none twice
-    // The working values of a step, one per listed bone; sized when the chain is worked out.
-    std::vector<SwayLink> links_;
-    std::vector<SwayMotion> motion_;
-    std::vector<Vector3> positions_;
-    std::vector<SwayPose> poses_;
-    std::vector<SwayStepResult> results_;
 };
 
 }  // namespace kelo

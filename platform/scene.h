@@ -96,6 +96,7 @@ private:
 
     // What marking a subtree reads first, then the local pose, then the cached world pose.
     mutable bool dirty_ = true;
+    mutable bool hasCleanChild_ = false;  // some child's world pose may be clean
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_;
