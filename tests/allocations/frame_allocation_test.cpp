@@ -31,6 +31,8 @@ const Row kRows[] = {
     {"a DNA-only update of a jiggling avatar and its frame",
      [] { return std::make_unique<JigglingDnaUpdate>("HumanFemaleHighPoly"); }},
     {"level-of-detail labels over 64 avatars, the camera circling", [] { return std::make_unique<LodLabelFrame>(64); }},
+    {"the whole scene over 100 walking avatars (secondary motion, timelines, cameras, HUD, a graph of four actions)",
+     [] { return std::make_unique<CrowdScene>(100); }},
 };
 
 TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {
@@ -44,6 +46,35 @@ TEST(FrameAllocations, EveryPerFrameRowAllocatesNothingAfterWarmUp) {
         for (int i = 0; i < kSteps; ++i) scene->step();
         EXPECT_EQ(watch.count(), 0u) << watch.total() << " bytes over " << kSteps << " steps";
     }
+}
+
+// The whole scene's zero above counts only if every part of it is at work in those frames.
+TEST(FrameAllocations, TheWholeSceneHasEveryPartAtWork) {
+    CrowdScene scene(4);
+    std::vector<Vector3> before;
+    for (AvatarComponent* avatar : scene.crowd) before.push_back(avatar->transform().position());
+    const float bellyBefore = scene.hero->dnaMap().at("belly").get();
+    const Vector3 beaconBefore = scene.beacon->transform().position();
+    for (int i = 0; i < 30; ++i) scene.step();
+
+    for (size_t i = 0; i < scene.crowd.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT((scene.crowd[i]->transform().position() - before[i]).length(), 0.1f) << "every avatar walks";
+        EXPECT_NE(scene.crowd[i]->transform().findDeep("PonytailRoot"), nullptr) << "every avatar wears the long hair";
+    }
+    EXPECT_GT(scene.hero->dnaMap().at("belly").get(), bellyBefore) << "the DNA timeline fills the belly out";
+    EXPECT_EQ(scene.graph->activeState()->name(), "Crowd");
+    EXPECT_TRUE(scene.graph->errorLog().empty());
+    for (const auto& action : scene.graph->activeState()->actions())
+        EXPECT_FALSE(action->finished()) << action->typeName() << " runs every frame";
+    EXPECT_NE(scene.beacon->transform().position(), beaconBefore) << "the beacon bobs";
+    const Vector3 toHero = scene.hero->transform().position() - scene.spotlight->transform().position();
+    EXPECT_GT(dot(scene.spotlight->transform().forward(), projectOnPlane(toHero, Vector3::up()).normalized()), 0.99f)
+        << "the spotlight faces the hero";
+    const Vector3 touched = scene.graph->variables().get<Vector3>("touchPoint");
+    const Vector3 head = scene.hero->transform().findDeep("Head")->position();
+    EXPECT_LT((touched - head).length(), 0.35f) << "the resting finger touches the hero's head";
+    EXPECT_EQ(scene.graph->variables().get<int>("finger"), 1);
 }
 
 // The counter itself sees what the heap is asked for, so a zero above means something.

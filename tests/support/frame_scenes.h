@@ -1,19 +1,26 @@
 #pragma once
 // Scenes that repeat one piece of per-frame work at each step, shared by the allocation table
-// (tests/allocations/) and the benchmarks: steady world frames, a DNA-only avatar update and a
-// HUD frame. A subsystem with per-frame work adds its scene here and a row to the table.
+// (tests/allocations/) and the benchmarks: steady world frames, a DNA-only avatar update, a
+// HUD frame, the cameras over a crowd, and the whole scene of a crowd with all of these at
+// once. A subsystem with per-frame work adds its scene here and a row to the table.
 
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "actions/android_vibrate_advance.h"
+#include "actions/game_object_motion_fx.h"
+#include "actions/look_at2.h"
+#include "actions/touch_object_event2.h"
 #include "camera/camera_track.h"
 #include "camera/locomotion.h"
 #include "camera/mouse_orbit_improved.h"
 #include "camera/plotview_camera_controller.h"
+#include "crowd/kelo_timeline_tracks.h"
 #include "customisation/demo_helpers.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
@@ -25,8 +32,12 @@
 #include "platform/avatar/asset_index.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
+#include "platform/engine_flags.h"
+#include "platform/fsm/graph.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/physics.h"
+#include "platform/screen.h"
+#include "platform/timeline.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "tests/support/avatar_world.h"
@@ -237,12 +248,15 @@ public:
     DnaSetter belly;
 };
 
-// The HUD's per-frame work: a phone clock whose minute changes, the home-page indicator
-// following its scroll bar, a pie menu on a held key, a radial fill and upright radial-menu
-// elements on a turning wheel.
-class HudFrame final : public FrameScene {
+// The HUD's per-frame work, set up in any world: a phone clock whose minute changes, the
+// home-page indicator following its scroll bar, a pie menu on a held key, a radial fill and
+// upright radial-menu elements on a turning wheel. The pie key is one of the touch-input
+// package's on-screen controls, known to the input from set-up on, as in the game.
+class GameHud {
 public:
-    explicit HudFrame(int wheelElements) {
+    static constexpr std::string_view kPieKey = "Pie";
+
+    GameHud(World& world, int wheelElements) : world_(world) {
         Culture::setCurrent("en-US");
         Clock::setSource([this] { return LocalDateTime{2026, 12, 23, 13, (minute_++ / 3) % 60, 0}; });
 
@@ -262,7 +276,8 @@ public:
         pie.panelAnimator = animatorWith({"Pie Hide", "Pie Show"});
         pie.fadeInAnim = "Pie Show";
         pie.fadeOutAnim = "Pie Hide";
-        pie.shortcutKey = "Pie";
+        pie.shortcutKey = std::string(kPieKey);
+        ScriptedInput(world).setKey(kPieKey, false);
 
         auto& radial = world.createObject<RectTransform>("Radial").addComponent<LO_RadialSlider>();
         radial.baseSlider = radial.sceneObject().addComponent<Slider>();
@@ -274,77 +289,92 @@ public:
             element.transform().setParent(&wheel_->transform());
             element.addComponent<Gyre_ForceDirection>();
         }
-        world.step(1.0f / 60);
     }
-    ~HudFrame() override { Clock::useSystemClock(); }
+    ~GameHud() { Clock::useSystemClock(); }
+    GameHud(const GameHud&) = delete;
+    GameHud& operator=(const GameHud&) = delete;
 
-    void step() override {
+    // What the player does before a frame: the wheel turns a degree, the home screen scrolls
+    // and the pie key is held for ten frames in twenty.
+    void beforeFrame() {
         angle_ += 1;
         wheel_->transform().setEulerAngles({0, 0, angle_});
         home_->homeScroll->setValue(angle_ / 360 - float(int(angle_ / 360)));
-        ScriptedInput(world).setKey("Pie", int(angle_) % 20 < 10);
-        world.step(1.0f / 60);
+        ScriptedInput(world_).setKey(kPieKey, int(angle_) % 20 < 10);
     }
-
-    World world;
 
 private:
     Animator& animatorWith(std::initializer_list<std::string> states) {
         auto controller = std::make_shared<AnimatorController>();
         controller->layers.push_back({"Base Layer", std::vector<std::string>(states)});
-        auto& animator = world.createObject<RectTransform>("Animated").addComponent<Animator>();
+        auto& animator = world_.createObject<RectTransform>("Animated").addComponent<Animator>();
         animator.setController(controller);
         return animator;
     }
 
+    World& world_;
     int minute_ = 0;
     float angle_ = 0;
     PhoneHomePage* home_ = nullptr;
     SceneObject* wheel_ = nullptr;
 };
 
-// The cameras and movers over a crowd: every avatar walks (its animator fed from the movement
-// axes) and floats; an orbit camera is dragged and zoomed around the first avatar's head with a
-// wall in the way; a second orbit camera glides toward a generic avatar, its switch begun during
-// warm-up; a follow camera scrolls in; a minimap follows, turns and zooms by key.
-class CameraFrame final : public FrameScene {
+// The HUD alone, stepped in a world of its own.
+class HudFrame final : public FrameScene {
+public:
+    explicit HudFrame(int wheelElements) : hud(world, wheelElements) { world.step(1.0f / 60); }
+
+    void step() override {
+        hud.beforeFrame();
+        world.step(1.0f / 60);
+    }
+
+    World world;
+    GameHud hud;
+};
+
+// The walk of a crowd member: an animator (idle and walk, an upper-body hold layer) fed from the
+// movement axes, and floating at the water line.
+inline AnimatorControllerRef walkController() {
+    auto controller = std::make_shared<AnimatorController>();
+    controller->layers = {{"Base", {"Idle", "Walk"}}, {"Upper", {"Hold"}}};
+    return controller;
+}
+inline void addWalkAnimation(AvatarComponent& avatar, const AnimatorControllerRef& controller) {
+    avatar.sceneObject().addComponent<Animator>().setController(controller);
+    avatar.sceneObject().addComponent<Locomotion>();
+    avatar.sceneObject().addComponent<WaterFloat>().WaterHeight = 0;
+}
+
+// The game's cameras over a crowd, around one avatar (the hero): an orbit camera dragged and
+// zoomed around the hero's head with a wall in the way, a second orbit camera that can glide
+// to another avatar, a follow camera that scrolls in, and a minimap that follows, turns and
+// zooms by key. From set-up on the player holds the right mouse button, drags, scrolls and
+// pushes the movement stick.
+class CrowdCameras {
 public:
     static constexpr int kZoomInKey = 109;
     static constexpr int kZoomOutKey = 110;
 
-    explicit CameraFrame(int avatars) {
-        World& world = scene.world;
+    CrowdCameras(World& world, Transform& hero) : world_(world) {
         world.createObject("EventSystem").addComponent<EventSystem>();
-        auto controller = std::make_shared<AnimatorController>();
-        controller->layers = {{"Base", {"Idle", "Walk"}}, {"Upper", {"Hold"}}};
-        for (int i = 0; i < avatars; ++i) {
-            AvatarComponent& avatar = scene.addAvatar(i % 2 ? "HumanMale" : "HumanFemale");
-            avatar.transform().setPosition({float(i % 10) * 2, 0, float(i / 10) * 2});
-            avatar.sceneObject().addComponent<Animator>().setController(controller);
-            avatar.sceneObject().addComponent<Locomotion>();
-            avatar.sceneObject().addComponent<WaterFloat>().WaterHeight = 0;
-            if (!hero) hero = &avatar.transform();
-        }
-        Transform& generic = scene.addAvatar("Capsule").transform();
-        generic.setPosition({6, 0, -4});
-
-        SceneObject& camera = world.createObject("Camera");
-        camera.addComponent<Camera>();
-        orbit = &camera.addComponent<MouseOrbitImproved>();
-        orbit->target = *hero;
+        camera = &world.createObject("Camera");
+        camera->addComponent<Camera>();
+        orbit = &camera->addComponent<MouseOrbitImproved>();
+        orbit->target = hero;
         orbit->Clip = true;
         SceneObject& wall = world.createObject("Wall");
         wall.transform().setPosition({0, 1.6f, -3});
         wall.addComponent<BoxCollider>().size = {4, 4, 0.2f};
 
         gliding = &world.createObject("SecondCamera").addComponent<MouseOrbitImproved>();
-        gliding->target = *hero;
+        gliding->target = hero;
         auto& track = world.createObject("FollowCamera").addComponent<CameraTrack>();
-        track.target = *hero;
+        track.target = hero;
         track.transform().setPosition({0, 3, -20});
 
         auto& minimap = world.createObject("Minimap").addComponent<PlotviewCameraController>();
-        minimap.target = *hero;
+        minimap.target = hero;
         minimap.offset = {0, 40, 0};
         minimap.followRotation = true;
         minimap.ZoomInKey = kZoomInKey;
@@ -356,20 +386,52 @@ public:
                                                       {"Mouse ScrollWheel", -0.02f}, {"Horizontal", 0.5f},
                                                       {"Vertical", 1}};
         for (const auto& [axis, value] : held) input.setAxis(axis, value);
+        for (int key : {kZoomInKey, kZoomOutKey}) input.setKey(key, false);
+    }
+    CrowdCameras(const CrowdCameras&) = delete;
+    CrowdCameras& operator=(const CrowdCameras&) = delete;
+
+    // What the player does before a frame: taps the minimap's zoom in and out keys in turn.
+    void beforeFrame() { ScriptedInput(world_).tapKey(frame_++ % 2 ? kZoomInKey : kZoomOutKey); }
+
+    SceneObject* camera = nullptr;  // the orbit camera's object
+    MouseOrbitImproved* orbit = nullptr;
+    MouseOrbitImproved* gliding = nullptr;
+
+private:
+    World& world_;
+    int frame_ = 0;
+};
+
+// The cameras and movers over a crowd: every avatar walks (its animator fed from the movement
+// axes) and floats; the crowd's cameras follow the first avatar, which turns a degree a frame;
+// the second orbit camera glides toward a generic avatar, its switch begun during warm-up.
+class CameraFrame final : public FrameScene {
+public:
+    explicit CameraFrame(int avatars) {
+        const AnimatorControllerRef controller = walkController();
+        for (int i = 0; i < avatars; ++i) {
+            AvatarComponent& avatar = scene.addAvatar(i % 2 ? "HumanMale" : "HumanFemale");
+            avatar.transform().setPosition({float(i % 10) * 2, 0, float(i / 10) * 2});
+            addWalkAnimation(avatar, controller);
+            if (!hero) hero = &avatar.transform();
+        }
+        Transform& generic = scene.addAvatar("Capsule").transform();
+        generic.setPosition({6, 0, -4});
+        cameras = std::make_unique<CrowdCameras>(scene.world, *hero);
         for (int i = 0; i < 3; ++i) step();
-        gliding->SwitchTarget(generic);
+        cameras->gliding->SwitchTarget(generic);
         step();
     }
     void step() override {
-        ScriptedInput(scene.world).tapKey(frame_++ % 2 ? kZoomInKey : kZoomOutKey);
-        hero->setEulerAngles({0, float(frame_), 0});
+        cameras->beforeFrame();
+        hero->setEulerAngles({0, float(++frame_), 0});
         scene.world.step(1.0f / 60);
     }
 
     AvatarWorld scene;
     Transform* hero = nullptr;
-    MouseOrbitImproved* orbit = nullptr;
-    MouseOrbitImproved* gliding = nullptr;
+    std::unique_ptr<CrowdCameras> cameras;
 
 private:
     int frame_ = 0;
@@ -406,6 +468,143 @@ public:
 private:
     Transform* camera_ = nullptr;
     float phase_ = 0;
+};
+
+// A crowd member's walk: round a circle about where it was placed, facing the way it goes.
+class CrowdWalker final : public Component {
+    KELO_COMPONENT(CrowdWalker)
+public:
+    Vector3 centre;
+    float radius = 1.5f;  // metres
+    float speed = 1.2f;   // metres a second
+    float angle = 0;      // radians round the circle
+
+protected:
+    void onUpdate() override {
+        angle += speed / radius * world().deltaTime();
+        transform().setPosition(centre + Vector3{std::sin(angle), 0, std::cos(angle)} * radius);
+        transform().setEulerAngles({0, angle * kDegreesPerRadian + 90, 0});
+    }
+};
+
+// The whole game scene over a crowd, every part of it at work each frame: avatars of the
+// built-in female races, alternating, in long hair, each walking its own circle with breast,
+// buttock and belly jiggle, a swaying ponytail and a timeline whose DNA track fills its belly
+// out; the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
+// whose state keeps the device vibrating, bobs a beacon over the crowd, turns a spotlight
+// toward the hero and watches a finger resting on the hero in the middle of the main camera's
+// view, storing where it touches.
+class CrowdScene final : public FrameScene {
+public:
+    static constexpr int kTouchLayer = 8;
+    static constexpr float kFrameTime = 1.0f / 60;
+
+    explicit CrowdScene(int avatars) : flags_(engineFlags()) {
+        engineFlags().android = true;  // the device the graph vibrates
+        World& world = scene.world;
+        buildCrowd(avatars);
+        cameras = std::make_unique<CrowdCameras>(world, hero->transform());
+        cameras->camera->setTag(std::string(Camera::kMainCameraTag));
+        hud = std::make_unique<GameHud>(world, 64);
+        buildGraph();
+        ScriptedInput(world).setTouches(
+            {Touch{1, int(TouchPhase::Stationary), {float(screen().width) / 2, float(screen().height) / 2}, {}}});
+        for (int i = 0; i < 3; ++i) step();
+    }
+    ~CrowdScene() override { engineFlags() = flags_; }
+
+    void step() override {
+        cameras->beforeFrame();
+        hud->beforeFrame();
+        scene.world.step(kFrameTime, 1);
+    }
+
+    AvatarWorld scene;
+    std::vector<AvatarComponent*> crowd;
+    AvatarComponent* hero = nullptr;
+    std::unique_ptr<CrowdCameras> cameras;
+    std::unique_ptr<GameHud> hud;
+    FsmGraph* graph = nullptr;
+    SceneObject* beacon = nullptr;
+    SceneObject* spotlight = nullptr;
+
+private:
+    void buildCrowd(int avatars) {
+        auto hair = AssetIndex::instance().get<WardrobeRecipe>("FemaleLongHair01");
+        crowd.reserve(size_t(avatars));
+        for (int i = 0; i < avatars; ++i) {
+            AvatarComponent& avatar = scene.addAvatar(i % 2 ? "o3n Female" : "HumanFemale");
+            avatar.setSlot(hair);
+            crowd.push_back(&avatar);
+        }
+        hero = crowd.front();
+        scene.frame();
+
+        // Breathing the belly out over four seconds, then holding it, for the rest of the hour.
+        auto timeline = std::make_shared<TimelineAsset>();
+        auto track = std::make_shared<KeloDnaTrack>();
+        auto belly = std::make_shared<KeloDnaClip>();
+        belly->template_.dnaValues = {{"belly", 0.8f}};
+        track->clips.push_back({.start = 0, .duration = 3600, .asset = belly, .easeInDuration = 4});
+        timeline->tracks.push_back(track);
+
+        const AnimatorControllerRef walk = walkController();
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            AvatarComponent& avatar = *crowd[i];
+            SceneObject& o = avatar.sceneObject();
+            o.addComponent<Kelo_JiggleBreasts>();
+            o.addComponent<Kelo_JiggleButt>();
+            o.addComponent<Kelo_JiggleBelly>();
+            avatar.transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
+            addWalkAnimation(avatar, walk);
+            auto& walker = o.addComponent<CrowdWalker>();
+            walker.centre = {float(i % 32) * 4, 0, float(i / 32) * 4};
+            walker.angle = float(i);
+            auto& player = o.addComponent<TimelinePlayer>();
+            player.timeline = timeline;
+            player.bindings = {Ref<Object>(avatar)};
+            player.play();
+        }
+        // The finger picks the hero's head on a layer of its own, so the wall never hides it.
+        Transform& heroRoot = hero->transform();
+        hero->sceneObject().setLayer(kTouchLayer);
+        auto& head = hero->sceneObject().addComponent<SphereCollider>();
+        head.center = heroRoot.inverseTransformPoint(heroRoot.findDeep("Head")->position());
+        head.radius = 0.3f;
+    }
+
+    void buildGraph() {
+        World& world = scene.world;
+        beacon = &world.createObject("Beacon");
+        beacon->transform().setPosition({60, 8, 8});
+        spotlight = &world.createObject("Spotlight");
+        spotlight->transform().setPosition({-6, 6, -6});
+
+        graph = &world.createObject("Director").addComponent<FsmHost>().graph;
+        graph->variables().define("finger", -1);
+        graph->variables().define("touchPoint", Vector3());
+        graph->variables().define("touchNormal", Vector3());
+        FsmState& state = graph->addState("Crowd");
+
+        auto& vibrate = state.addAction<AndroidVibrateAdvance>();
+        vibrate.milliseconds = 40;
+
+        auto& bob = state.addAction<GameObjectMotionFx>();
+        bob.gameObject = FsmOwnerDefault::object(Ref<SceneObject>(*beacon));
+        bob.amplitude = 0.5f;
+
+        auto& look = state.addAction<LookAt2>();
+        look.gameObject = FsmOwnerDefault::object(Ref<SceneObject>(*spotlight));
+        look.targetObject = Ref<SceneObject>(hero->sceneObject());
+
+        auto& touch = state.addAction<TouchObjectEvent2>();
+        touch.gameObject = FsmOwnerDefault::object(Ref<SceneObject>(hero->sceneObject()));
+        touch.storeFingerId = FsmInt::variable("finger");
+        touch.storeHitPoint = FsmVector3::variable("touchPoint");
+        touch.storeHitNormal = FsmVector3::variable("touchNormal");
+    }
+
+    EngineFlags flags_;
 };
 
 }  // namespace kelo::testing
