@@ -417,25 +417,37 @@ private:
         return index;
     }
 
-    // An object's values gather on the scratch stack above those of the objects it is written
-    // inside; once complete they move to the graph's table in one piece.
+    // A class object's members go straight to the graph's table. Each takes a byte at least, so
+    // their slots are never more than the bytes left; a class the rest of the stream cannot hold
+    // is read up to its fault, keeping nothing.
     void readMembers(uint32_t index, uint32_t layoutIndex) {
         const ClassLayout layout = graph_.layouts[layoutIndex];
-        const size_t mark = scratch_.size();
-        for (uint32_t i = 0; i < layout.memberCount; ++i) {
-            // Read afresh each time: reading a value may add members and move the table.
-            const TypeInfo& type = graph_.members[layout.firstMember + i].type;
-            const bool primitiveMember = type.type == BinaryType::Primitive;
-            if (primitiveMember && !layout.typed) metUntypedPrimitives_ = true;
-            if (primitiveMember && (layout.typed || untyped_ == UntypedPrimitives::Raw)) {
-                scratch_.push_back(primitive(type.primitive));
-            } else {
-                scratch_.push_back(valueRecord(false));
-            }
+        if (layout.memberCount > remaining()) {
+            for (uint32_t i = 0; i < layout.memberCount; ++i) memberValue(layout, i);
+            failAt(pos_, "the stream ends inside a record");  // not reached: the values ran out first
         }
-        settleValues(index, mark);
+        const size_t first = graph_.values.size();
+        graph_.values.resize(first + layout.memberCount);
+        Object& object = graph_.objects[index];
+        object.firstValue = uint32_t(first);
+        object.valueCount = layout.memberCount;
+        for (uint32_t i = 0; i < layout.memberCount; ++i) {
+            const Value v = memberValue(layout, i);
+            graph_.values[first + i] = v;  // after the read: objects inside it may move the table
+        }
     }
 
+    Value memberValue(const ClassLayout& layout, uint32_t i) {
+        // Read afresh each time: reading a value may add members and move the table.
+        const TypeInfo& type = graph_.members[layout.firstMember + i].type;
+        const bool primitiveMember = type.type == BinaryType::Primitive;
+        if (primitiveMember && !layout.typed) metUntypedPrimitives_ = true;
+        if (primitiveMember && (layout.typed || untyped_ == UntypedPrimitives::Raw)) return primitive(type.primitive);
+        return valueRecord(false);
+    }
+
+    // An array's elements gather on the scratch stack above those of the arrays it is written
+    // inside; once complete they move to the graph's table in one piece.
     // The stack grows with the values read, not with the declared length: a length that the
     // stream only pretends to fill costs nothing before the stream runs out.
     void readElements(uint32_t index, int32_t length) {
