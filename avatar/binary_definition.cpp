@@ -1,10 +1,10 @@
 #include "avatar/binary_definition.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>

@@ -446,10 +446,10 @@ private:
         return valueRecord(false);
     }
 
-    // An array's elements gather on the scratch stack above those of the arrays it is written
-    // inside; once complete they move to the graph's table in one piece.
-    // The stack grows with the values read, not with the declared length: a length that the
-    // stream only pretends to fill costs nothing before the stream runs out.
+    // An array's elements gather on the scratch stack, above those of the arrays it is written
+    // inside, and move to the graph's table in one piece once complete. The stack grows with the
+    // values read, not with the declared length: a length that the stream only pretends to fill
+    // costs nothing before the stream runs out.
     void readElements(uint32_t index, int32_t length) {
         const TypeInfo item = graph_.objects[index].item;
         if (item.type == BinaryType::Primitive) {
@@ -536,7 +536,7 @@ private:
     size_t pos_ = 0;
     int depth_ = 0;
     Graph graph_;
-    std::vector<Value> scratch_;  // values of the objects being read, innermost on top
+    std::vector<Value> scratch_;  // elements of the arrays being read, innermost on top
 };
 
 }  // namespace

@@ -8,8 +8,9 @@
 // references and typed primitives. It rejects, with the byte offset, unknown
 // record kinds, truncation, ids used twice, class descriptions that the caller's check refuses,
 // and lengths or counts that the remaining bytes cannot hold (before allocating for them). Work
-// and memory are linear in the stream's size (memory grows with the values actually read, never
-// with a declared length); inline objects nest at most kMaxNesting deep.
+// and memory are linear in the stream's size (memory grows with what is read, never with a
+// declared length that the rest of the stream cannot hold); inline objects nest at most
+// kMaxNesting deep.
 
 #include <cstddef>
 #include <cstdint>
