@@ -42,7 +42,7 @@ void ObjectIds::expect(size_t objects) {
 
 std::span<Value> ValueStore::addChunk(size_t count) {
     if (count > kChunk / 4) {
-        // A long run gets a chunk of its own; the last chunk's rest stays for short ones.
+        // The last chunk's rest stays for short runs.
         chunks_.push_back(std::make_unique_for_overwrite<Value[]>(count));
         return {chunks_.back().get(), count};
     }

@@ -102,8 +102,9 @@ private:
     size_t size_ = 0;
 };
 
-// Runs of values, each in one piece, handed out from chunks that never move: a stream's values
-// take what they need and at most one chunk more, whatever their number.
+// Runs of values, each in one piece, handed out from chunks that never move. A short run that
+// does not fit the rest of a chunk starts the next one, so a stream's values take at most a third
+// more than they fill, and one chunk, whatever their number; a long run gets a chunk of its own.
 class ValueStore {
 public:
     // Room for `count` values in one piece (null values), kept until the store goes.
