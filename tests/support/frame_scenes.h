@@ -22,6 +22,7 @@
 #include "camera/plotview_camera_controller.h"
 #include "crowd/kelo_timeline_tracks.h"
 #include "customisation/demo_helpers.h"
+#include "hud/inventory.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
@@ -433,8 +434,8 @@ protected:
 
 // The whole game scene over a crowd, every part of it at work each frame: avatars of the
 // built-in female races, alternating, in long hair, each walking its own circle with breast,
-// buttock and belly jiggle, a swaying ponytail and a timeline whose DNA track fills its belly
-// out; the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
+// buttock and belly jiggle, a swaying ponytail, a timeline whose DNA track fills its belly out
+// and a body that shop doorways on the walks notice (each shows its prompt); the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
 // whose state keeps the device vibrating, bobs a beacon over the crowd, turns a spotlight
 // toward the hero and watches a finger resting on the hero in the middle of the main camera's
 // view, storing where it touches.
@@ -471,6 +472,7 @@ public:
     FsmGraph* graph = nullptr;
     SceneObject* beacon = nullptr;
     SceneObject* spotlight = nullptr;
+    std::vector<SceneObject*> shopPrompts;
 
 private:
     void buildCrowd(int avatars) {
@@ -508,6 +510,23 @@ private:
             player.timeline = timeline;
             player.bindings = {Ref<Object>(avatar)};
             player.play();
+            auto& body = o.addComponent<SphereCollider>();
+            body.center = {0, 0.9f, 0};
+            body.radius = 0.35f;
+        }
+        // Shop doorways on the walks, one for every 25 avatars a little ahead of where its
+        // walker starts, each showing its prompt on the HUD when someone walks in.
+        for (size_t i = 0; i < crowd.size(); i += 25) {
+            const CrowdWalker& walker = *crowd[i]->sceneObject().getComponent<CrowdWalker>();
+            const float ahead = walker.angle + 0.3f;
+            SceneObject& door = scene.world.createObject("ShopDoor");
+            door.transform().setPosition(walker.centre + Vector3{std::sin(ahead), 0, std::cos(ahead)} * walker.radius +
+                                         Vector3{0, 1, 0});
+            door.addComponent<BoxCollider>().isTrigger = true;
+            SceneObject& prompt = scene.world.createObject<RectTransform>("ShopPrompt");
+            prompt.setActive(false);
+            door.addComponent<TriggerUI>().setActiveObj = prompt;
+            shopPrompts.push_back(&prompt);
         }
         // The finger picks the hero's head on a layer of its own, so the wall never hides it.
         Transform& heroRoot = hero->transform();
