@@ -1,5 +1,8 @@
 #include "avatar/binary_definition.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -42,7 +45,7 @@ public:
     // The id `value` was written under, or 0 after remembering it under `id` (ids start at 1).
     int32_t findOrAdd(std::string_view value, int32_t id) {
         const size_t mask = slots_.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(value) & mask;; i = (i + 1) & mask) {
+        for (size_t i = hash(value) & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.id == 0) {
                 slot = {value, id};
@@ -53,6 +56,38 @@ public:
     }
 
 private:
+    // Names are short: eight bytes at a time, each word folded in with a multiply and a shift
+    // (the last word overlaps the one before; names under eight bytes are read in two halves),
+    // then every bit stirred into the low ones that pick the slot.
+    static size_t hash(std::string_view value) {
+        constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+        const char* bytes = value.data();
+        const size_t size = value.size();
+        uint64_t h = size * kMix;
+        auto fold = [&](uint64_t word) {
+            h = (h ^ word) * kMix;
+            h ^= h >> 32;
+        };
+        if (size >= 8) {
+            for (size_t at = 0; at + 8 < size; at += 8) fold(load<uint64_t>(bytes + at));
+            fold(load<uint64_t>(bytes + size - 8));
+        } else if (size >= 4) {
+            fold(load<uint32_t>(bytes) | uint64_t(load<uint32_t>(bytes + size - 4)) << 32);
+        } else if (size > 0) {
+            fold(uint8_t(bytes[0]) | uint64_t(uint8_t(bytes[size / 2])) << 8 | uint64_t(uint8_t(bytes[size - 1])) << 16);
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDu;
+        return size_t(h ^ (h >> 33));
+    }
+
+    template <typename Word>
+    static Word load(const char* at) {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
     struct Slot {
         std::string_view value;  // a view into the record being written
         int32_t id = 0;
@@ -122,16 +157,18 @@ private:
         ArrayRef array;
     };
 
+    // The record's own four value classes.
+    enum ValueClass { Definition, SharedColor, Color, Dna, kValueClasses };
+
     // The class record of an inline value: its full description the first time, then ClassWithId.
-    void classRecord(std::string_view name, std::span<const MemberType> members) {
+    void classRecord(ValueClass valueClass, std::string_view name, std::span<const MemberType> members) {
         int32_t id = -nextId_++;
-        for (const auto& [described, firstId] : descriptions_) {
-            if (described == name) {
-                out_.classWithId(id, firstId);
-                return;
-            }
+        int32_t& firstId = described_[valueClass];
+        if (firstId != 0) {
+            out_.classWithId(id, firstId);
+            return;
         }
-        descriptions_.emplace_back(name, id);
+        firstId = id;
         out_.classWithMembersAndTypes(id, name, members, libraryId_);
     }
 
@@ -174,7 +211,7 @@ private:
             {"Colors", BinaryType::Class, PrimitiveType::None, "SharedColorDef[]", libraryId_},
             {"Dna", BinaryType::Class, PrimitiveType::None, "DnaDef[]", libraryId_},
         };
-        classRecord(kDefinitionClass, members);
+        classRecord(Definition, kDefinitionClass, members);
         optionalString(record.RaceName);
         arrayReference(pointer(record.Wardrobe));
         arrayReference(pointer(record.Colors));
@@ -194,7 +231,7 @@ private:
             {"channels", BinaryType::Class, PrimitiveType::None, "ColorDef[]", libraryId_},
         };
         for (const SharedColorDef& color : colors) {
-            classRecord(kSharedColorClass, members);
+            classRecord(SharedColor, kSharedColorClass, members);
             optionalString(color.name);
             out_.int32(color.count);
             arrayReference(&color.channels);
@@ -209,7 +246,7 @@ private:
             {"aCol", BinaryType::Primitive, PrimitiveType::UInt32},
         };
         for (const ColorDef& channel : channels) {
-            classRecord(kColorClass, members);
+            classRecord(Color, kColorClass, members);
             out_.int32(channel.chan);
             out_.uint32(channel.mCol);
             out_.uint32(channel.aCol);
@@ -223,7 +260,7 @@ private:
             {"val", BinaryType::Primitive, PrimitiveType::Int32},
         };
         for (const DnaDef& value : dna) {
-            classRecord(kDnaClass, members);
+            classRecord(Dna, kDnaClass, members);
             optionalString(value.Name);
             out_.int32(value.val);
         }
@@ -233,8 +270,8 @@ private:
     NrbfWriter out_;
     int32_t nextId_ = 1;
     int32_t libraryId_ = 0;
-    // The record's own four value classes, each with the id of its first description.
-    std::vector<std::pair<std::string_view, int32_t>> descriptions_;
+    // The id of each value class's first description; 0 before it is written.
+    int32_t described_[kValueClasses] = {};
     StringIds strings_;
     std::vector<Pending> pending_;
 };
@@ -251,9 +288,14 @@ struct MemberRule {
     std::string_view className = {};  // Struct, StructArray: the element class
 };
 
+// The record's five classes, in the order of classRules().
+enum class RecordClass : uint8_t { Wrapper, Definition, SharedColor, Color, Dna };
+
+constexpr size_t kMostMembers = 4;
+
 struct ClassRule {
     std::string_view name;
-    std::vector<MemberRule> members;
+    std::vector<MemberRule> members;  // at most kMostMembers
 };
 
 const std::vector<ClassRule>& classRules() {
@@ -302,38 +344,34 @@ bool typeFits(const MemberRule& rule, const TypeInfo& type) {
 // The type a member of the record's classes has, for a class the stream describes without types.
 TypeInfo knownType(MemberKind kind) {
     switch (kind) {
-        case MemberKind::Int32: return {BinaryType::Primitive, PrimitiveType::Int32, {}, 0};
-        case MemberKind::UInt32: return {BinaryType::Primitive, PrimitiveType::UInt32, {}, 0};
-        default: return {BinaryType::Object, PrimitiveType::None, {}, 0};  // every other value is a record
+        case MemberKind::Int32: return {BinaryType::Primitive, PrimitiveType::Int32, 0, {}};
+        case MemberKind::UInt32: return {BinaryType::Primitive, PrimitiveType::UInt32, 0, {}};
+        default: return {BinaryType::Object, PrimitiveType::None, 0, {}};  // every other value is a record
     }
 }
 
-void checkLayout(ClassLayout& layout, size_t offset) {
+void checkLayout(const ClassLayout& layout, std::span<Member> members, size_t offset) {
     const ClassRule* rule = findRule(layout.name);
     if (!rule) failAt(offset, "unexpected class " + quotedExcerpt(layout.name) + " in an avatar record");
-    if (layout.memberNames.size() != rule->members.size()) {
-        failAt(offset, "class " + std::string(rule->name) + " has " + std::to_string(layout.memberNames.size()) +
+    if (members.size() != rule->members.size()) {
+        failAt(offset, "class " + std::string(rule->name) + " has " + std::to_string(members.size()) +
                            " members instead of " + std::to_string(rule->members.size()));
     }
-    for (const MemberRule& member : rule->members) {
+    for (const MemberRule& expected : rule->members) {
         size_t found = 0;
-        for (size_t i = 0; i < layout.memberNames.size(); ++i) {
-            if (layout.memberNames[i] != member.name) continue;
+        for (Member& member : members) {
+            if (member.name != expected.name) continue;
             ++found;
-            if (layout.typed && !typeFits(member, layout.memberTypes[i])) {
-                failAt(offset, "member " + std::string(rule->name) + "." + std::string(member.name) + " has the wrong type");
+            if (!layout.typed) {
+                // Untyped: the five classes are known, so are their members' types.
+                member.type = knownType(expected.kind);
+            } else if (!typeFits(expected, member.type)) {
+                failAt(offset, "member " + std::string(rule->name) + "." + std::string(expected.name) + " has the wrong type");
             }
         }
         if (found != 1) {
-            failAt(offset, "class " + std::string(rule->name) + " must have exactly one member " + std::string(member.name));
+            failAt(offset, "class " + std::string(rule->name) + " must have exactly one member " + std::string(expected.name));
         }
-    }
-    if (layout.typed) return;
-    // Untyped: the five classes are known, so are their members' types.
-    layout.memberTypes.clear();
-    for (std::string_view name : layout.memberNames) {
-        for (const MemberRule& member : rule->members)
-            if (member.name == name) layout.memberTypes.push_back(knownType(member.kind));
     }
 }
 
@@ -352,6 +390,16 @@ constexpr size_t kDnaCost = sizeof(DnaDef) + 64;
 constexpr size_t kBudgetPerStreamByte = 16;
 constexpr size_t kBudgetFloor = size_t(1) << 20;
 
+// What a value stands for in an error message: a member ("RaceName") or an element of an array
+// ("an element of Colors"); the text is only made when a message needs it.
+struct Role {
+    Role(const char* name, bool isElement = false) : what(name), element(isElement) {}
+    std::string text() const { return element ? std::string("an element of ") + what : std::string(what); }
+
+    const char* what;
+    bool element;
+};
+
 // Walks the graph from the root, resolving references, and builds the record. The record's types
 // nest strictly (wrapper, record, arrays, colour, channels), so a reference cycle always reaches a
 // value of a type it cannot hold and fails there. Shared references are followed as often as they
@@ -360,72 +408,90 @@ constexpr size_t kBudgetFloor = size_t(1) << 20;
 class GraphMapper {
 public:
     GraphMapper(const Graph& graph, size_t streamSize)
-        : graph_(graph), budget_(kBudgetPerStreamByte * streamSize + kBudgetFloor) {}
+        : graph_(graph), budget_(kBudgetPerStreamByte * streamSize + kBudgetFloor) {
+        // Every class description passed checkLayout: it is one of the five classes and holds
+        // each of its members exactly once. Where each member lies is worked out once here.
+        descriptions_.reserve(graph.layouts.size());
+        for (const ClassLayout& layout : graph.layouts) {
+            const ClassRule* rule = findRule(layout.name);
+            const std::span<const Member> members = graph.membersOf(layout);
+            Description& description = descriptions_.emplace_back();
+            description.recordClass = RecordClass(rule - classRules().data());
+            for (size_t field = 0; field < rule->members.size(); ++field) {
+                while (members[description.slot[field]].name != rule->members[field].name) ++description.slot[field];
+            }
+        }
+    }
 
     AvatarDefinition map() {
         const Object* root = graph_.find(graph_.rootId);
         if (!root) failAt(0, "the root object " + std::to_string(graph_.rootId) + " is never defined");
-        if (root->kind != Object::Kind::Class || layout(*root).name != kWrapperClass) {
+        if (root->kind != Object::Kind::Class || description(*root).recordClass != RecordClass::Wrapper) {
             throw RecordTypeMismatchError("binary", "byte offset " + std::to_string(root->offset),
                                           "the root object is " + describe(*root) + ", not a BinaryDefinition");
         }
-        const Object& adf = requireClass(member(*root, "adf"), kDefinitionClass, "BinaryDefinition.adf");
+        const Object& adf = requireClass(member(*root, 0), RecordClass::Definition, "BinaryDefinition.adf");
+        // Every piece is built in its place in the record, never moved there.
         AvatarDefinition record;
-        record.RaceName = optionalString(member(adf, "RaceName"), "RaceName");
-        record.Wardrobe = stringArray(member(adf, "Wardrobe"));
-        record.Colors = structArray<SharedColorDef>(member(adf, "Colors"), kSharedColorClass, "Colors",
-                                                    [&](const Object& o) { return sharedColor(o); });
-        record.Dna = structArray<DnaDef>(member(adf, "Dna"), kDnaClass, "Dna", [&](const Object& o) {
-            return DnaDef(optionalString(member(o, "Name"), "DnaDef.Name"),
-                          int32(member(o, "val"), PrimitiveType::Int32, "DnaDef.val"));
+        readString(member(adf, 0), "RaceName", record.RaceName);
+        readStringArray(member(adf, 1), record.Wardrobe);
+        readStructArray(member(adf, 2), RecordClass::SharedColor, "Colors", record.Colors,
+                        [&](const Object& o, SharedColorDef& color) { readSharedColor(o, color); });
+        readStructArray(member(adf, 3), RecordClass::Dna, "Dna", record.Dna, [&](const Object& o, DnaDef& dna) {
+            readString(member(o, 0), "DnaDef.Name", dna.Name);
+            dna.val = int32(member(o, 1), PrimitiveType::Int32, "DnaDef.val");
         });
         return record;
     }
 
 private:
-    SharedColorDef sharedColor(const Object& o) {
-        SharedColorDef color(optionalString(member(o, "name"), "SharedColorDef.name"),
-                             int32(member(o, "count"), PrimitiveType::Int32, "SharedColorDef.count"));
+    // A class description of the graph: which of the record's classes it is, and for each member
+    // of that class (in the order of classRules()) its place among the described members.
+    struct Description {
+        RecordClass recordClass = RecordClass::Wrapper;
+        std::array<uint8_t, kMostMembers> slot = {};
+    };
+
+    void readSharedColor(const Object& o, SharedColorDef& color) {
+        readString(member(o, 0), "SharedColorDef.name", color.name);
+        color.count = int32(member(o, 1), PrimitiveType::Int32, "SharedColorDef.count");
         // A colour always has a channel array; a null one reads as no channels.
-        color.channels = structArray<ColorDef>(member(o, "channels"), kColorClass, "SharedColorDef.channels",
-                                               [&](const Object& c) {
-                                                   return ColorDef(int32(member(c, "chan"), PrimitiveType::Int32, "ColorDef.chan"),
-                                                                   uint32_t(int32(member(c, "mCol"), PrimitiveType::UInt32, "ColorDef.mCol")),
-                                                                   uint32_t(int32(member(c, "aCol"), PrimitiveType::UInt32, "ColorDef.aCol")));
-                                               })
-                             .value_or(std::vector<ColorDef>());
-        return color;
+        std::optional<std::vector<ColorDef>> channels;
+        readStructArray(member(o, 2), RecordClass::Color, "SharedColorDef.channels", channels,
+                        [&](const Object& c, ColorDef& channel) {
+                            channel.chan = int32(member(c, 0), PrimitiveType::Int32, "ColorDef.chan");
+                            channel.mCol = uint32_t(int32(member(c, 1), PrimitiveType::UInt32, "ColorDef.mCol"));
+                            channel.aCol = uint32_t(int32(member(c, 2), PrimitiveType::UInt32, "ColorDef.aCol"));
+                        });
+        if (channels) color.channels = std::move(*channels);
     }
 
-    const ClassLayout& layout(const Object& o) const { return graph_.layouts[o.layout]; }
+    const Description& description(const Object& o) const { return descriptions_[o.layout]; }
 
     static std::string describe(const Object& o) {
         return o.kind == Object::Kind::String ? "a string" : o.kind == Object::Kind::Array ? "an array" : "an object";
     }
 
     std::string describeClass(const Object& o) const {
-        return o.kind == Object::Kind::Class ? "class " + quotedExcerpt(layout(o).name) : describe(o);
+        return o.kind == Object::Kind::Class ? "class " + quotedExcerpt(graph_.layoutOf(o).name) : describe(o);
     }
 
-    const Value& member(const Object& o, std::string_view name) const {
-        const ClassLayout& l = layout(o);
-        for (size_t i = 0; i < l.memberNames.size(); ++i) {
-            if (l.memberNames[i] == name) return o.values[i];
-        }
-        failAt(o.offset, "member " + std::string(name) + " is missing");  // checkLayout rules this out
+    // The value of a class object's member, by its place in the record class's members.
+    const Value& member(const Object& o, size_t field) const {
+        return graph_.values[o.firstValue + description(o).slot[field]];
     }
 
     // The object a value stands for, or null for a null value.
-    const Object* resolve(const Value& v, const char* what) const {
+    const Object* resolve(const Value& v, const Role& role) const {
         switch (v.kind) {
             case Value::Kind::Null: return nullptr;
             case Value::Kind::Object: return &graph_.objects[v.object];
             case Value::Kind::Reference: {
                 const Object* target = graph_.find(v.id);
-                if (!target) failAt(v.offset, std::string(what) + " refers to object " + std::to_string(v.id) + ", which is never defined");
+                if (!target) failAt(v.offset, role.text() + " refers to object " + std::to_string(v.id) + ", which is never defined");
                 return target;
             }
-            default: failAt(v.offset, std::string(what) + " holds a primitive value where an object belongs");
+            default: failAt(v.offset, role.text() + " holds a primitive value where an object belongs");
         }
     }
 
@@ -445,25 +511,29 @@ private:
         return int32_t(uint32_t(v.bits));
     }
 
-    std::optional<std::string> optionalString(const Value& v, const char* what) {
+    // Leaves `name` null for a null value.
+    void readString(const Value& v, const char* what, NullableString& name) {
         const Object* o = resolve(v, what);
-        if (!o) return std::nullopt;
+        if (!o) return;
         if (o->kind != Object::Kind::String) failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not a string");
         spend(kNameCost + kBytesPerNameByte * o->text.size(), v.offset);
-        return std::string(o->text);
+        name.emplace(o->text);
     }
 
-    const Object& requireClass(const Value& v, std::string_view className, const char* what) {
-        const Object* o = resolve(v, what);
-        if (!o) failAt(v.offset, std::string(what) + " is null");
-        if (o->kind != Object::Kind::Class || layout(*o).name != className) {
-            failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not " + std::string(className));
+    const Object& requireClass(const Value& v, RecordClass recordClass, const Role& role) {
+        const Object* o = resolve(v, role);
+        if (!o) failAt(v.offset, role.text() + " is null");
+        if (o->kind != Object::Kind::Class || description(*o).recordClass != recordClass) {
+            failAt(v.offset, role.text() + " is " + describeClass(*o) + ", not " + std::string(className(recordClass)));
         }
         return *o;
     }
 
-    // The array a value stands for, checked to be one-dimensional with items of a fitting type.
-    const Object* array(const Value& v, bool ofStrings, std::string_view elementClass, const char* what) {
+    static std::string_view className(RecordClass recordClass) { return classRules()[size_t(recordClass)].name; }
+
+    // The array a value stands for, checked to be one-dimensional with items of a fitting type;
+    // `elementClass` is null for an array of strings.
+    const Object* array(const Value& v, std::optional<RecordClass> elementClass, const char* what) const {
         const Object* o = resolve(v, what);
         if (!o) return nullptr;
         bool fits = o->kind == Object::Kind::Array && o->rank == 1 && o->zeroLowerBounds &&
@@ -471,31 +541,30 @@ private:
         if (fits) {
             const TypeInfo& item = o->item;
             fits = item.type == BinaryType::Object ||
-                   (ofStrings ? item.type == BinaryType::String
-                              : (item.type == BinaryType::Class || item.type == BinaryType::SystemClass) &&
-                                    item.className == elementClass);
+                   (!elementClass ? item.type == BinaryType::String
+                                  : (item.type == BinaryType::Class || item.type == BinaryType::SystemClass) &&
+                                        item.className == className(*elementClass));
         }
         if (!fits) {
             failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not an array of " +
-                                 (ofStrings ? std::string("strings") : std::string(elementClass)));
+                                 (elementClass ? std::string(className(*elementClass)) : std::string("strings")));
         }
         return o;
     }
 
-    std::optional<std::vector<NullableString>> stringArray(const Value& v) {
-        const Object* o = array(v, true, {}, "Wardrobe");
-        if (!o) return std::nullopt;
-        std::vector<NullableString> names;
-        names.reserve(o->values.size());
-        for (const Value& element : o->values) {
+    void readStringArray(const Value& v, std::optional<std::vector<NullableString>>& into) {
+        const Object* o = array(v, std::nullopt, "Wardrobe");
+        if (!o) return;
+        std::vector<NullableString>& names = into.emplace();
+        names.reserve(o->valueCount);
+        for (const Value& element : graph_.valuesOf(*o)) {
             if (element.kind == Value::Kind::NullRun) {
                 spend(element.bits, kNameCost, element.offset);
                 names.resize(names.size() + element.bits);
             } else {
-                names.push_back(optionalString(element, "a Wardrobe entry"));
+                readString(element, "a Wardrobe entry", names.emplace_back());
             }
         }
-        return names;
     }
 
     template <typename T>
@@ -506,23 +575,23 @@ private:
     }
 
     template <typename T, typename ReadElement>
-    std::optional<std::vector<T>> structArray(const Value& v, std::string_view elementClass, const char* what,
-                                              ReadElement readElement) {
-        const Object* o = array(v, false, elementClass, what);
-        if (!o) return std::nullopt;
-        std::vector<T> elements;
-        elements.reserve(o->values.size());
-        std::string elementWhat = std::string("an element of ") + what;
-        for (const Value& element : o->values) {
-            if (element.kind == Value::Kind::NullRun) failAt(element.offset, elementWhat + " is null");
-            const Object& item = requireClass(element, elementClass, elementWhat.c_str());
-            spend(elementCost<T>(), element.offset);
-            elements.push_back(readElement(item));
+    void readStructArray(const Value& v, RecordClass elementClass, const char* what, std::optional<std::vector<T>>& into,
+                         ReadElement readElement) {
+        const Object* o = array(v, elementClass, what);
+        if (!o) return;
+        std::vector<T>& elements = into.emplace();
+        elements.reserve(o->valueCount);
+        const Role element(what, true);
+        for (const Value& value : graph_.valuesOf(*o)) {
+            if (value.kind == Value::Kind::NullRun) failAt(value.offset, element.text() + " is null");
+            const Object& item = requireClass(value, elementClass, element);
+            spend(elementCost<T>(), value.offset);
+            readElement(item, elements.emplace_back());
         }
-        return elements;
     }
 
     const Graph& graph_;
+    std::vector<Description> descriptions_;  // by layout index
     size_t budget_;  // bytes the record read back may still take
 };
 

@@ -1,29 +1,41 @@
 #include "avatar/nrbf_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "avatar/record_format_error.h"
 
 namespace kelo::nrbf {
 
-void failAt(size_t offset, const std::string& problem) {
-    throw RecordFormatError("binary", "byte offset " + std::to_string(offset), problem);
+void failAt(size_t offset, std::string_view problem) {
+    throw RecordFormatError("binary", "byte offset " + std::to_string(offset), std::string(problem));
 }
 
 bool ObjectIds::add(int32_t id, uint32_t index) {
-    if (find(id) >= 0) return false;
-    ++count_;
     const size_t at = magnitude(id);
     std::vector<uint32_t>& table = tableFor(id);
+    // An id past the table when it came may lie within it now: the map is asked too.
+    const bool inTable = id != 0 && at < table.size();
+    if ((inTable && table[at] != 0) || (!others_.empty() && others_.count(id))) return false;
+    ++count_;
     const size_t limit = 2 * count_ + 1024;
-    if (id != 0 && at <= limit) {
-        if (at >= table.size()) table.resize(std::min(std::max(at + 1, 2 * table.size()), limit + 1));
+    if (inTable) {
+        table[at] = index + 1;
+    } else if (id != 0 && at <= limit) {
+        table.resize(std::min(std::max({at + 1, 2 * table.size(), size_t(64)}), limit + 1));
         table[at] = index + 1;
     } else {
         others_.emplace(id, index);
     }
     return true;
+}
+
+void ObjectIds::expect(size_t objects) {
+    const size_t size = std::min(2 * objects, size_t(1024)) + 1;
+    if (positive_.size() < size) positive_.resize(size);
+    if (negative_.size() < size) negative_.resize(size);
 }
 
 int64_t ObjectIds::find(int32_t id) const {
@@ -36,6 +48,13 @@ int64_t ObjectIds::find(int32_t id) const {
 }
 
 namespace {
+
+// The reader's error for a fault about a number: "<before><number><after>". Made out of line, so
+// that the paths reading sound bytes stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void failAbout(size_t offset, std::string_view before, int64_t number,
+                                                      std::string_view after = {}) {
+    failAt(offset, std::string(before) + std::to_string(number) + std::string(after));
+}
 
 // Bytes a primitive of fixed size takes; 0 for the variable-size ones (Char, Decimal) and for
 // codes that are no primitive at all.
@@ -67,7 +86,17 @@ enum class UntypedPrimitives { Raw, Records };
 class Parser {
 public:
     Parser(std::span<const uint8_t> bytes, const LayoutCheck& check, UntypedPrimitives untyped)
-        : bytes_(bytes), check_(check), untyped_(untyped) {}
+        : bytes_(bytes), check_(check), untyped_(untyped) {
+        // A record of the game takes about 18 bytes of stream per object and 12 per value; the
+        // tables start at that size, up to a few kilobytes, and grow with what is read.
+        const size_t objects = std::min<size_t>(bytes.size() / 16 + 8, 1024);
+        graph_.objects.reserve(objects);
+        graph_.objectsById.expect(objects);
+        graph_.values.reserve(std::min<size_t>(bytes.size() / 8 + 8, 2048));
+        graph_.layouts.reserve(8);
+        graph_.members.reserve(16);
+        scratch_.reserve(64);
+    }
 
     // Whether an untyped class with primitive members was met, so that the other reading of
     // them could give another result.
@@ -113,22 +142,28 @@ private:
         need(1);
         return bytes_[pos_++];
     }
-    uint64_t littleEndian(size_t size) {
-        need(size);
+    template <size_t Size>
+    uint64_t littleEndian() {
+        need(Size);
+        const uint8_t* at = bytes_.data() + pos_;
+        pos_ += Size;
         uint64_t v = 0;
-        for (size_t i = 0; i < size; ++i) v |= uint64_t(bytes_[pos_ + i]) << (8 * i);
-        pos_ += size;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, at, Size);  // one load
+        } else {
+            for (size_t i = 0; i < Size; ++i) v |= uint64_t(at[i]) << (8 * i);
+        }
         return v;
     }
-    int32_t i32() { return int32_t(uint32_t(littleEndian(4))); }
+    int32_t i32() { return int32_t(uint32_t(littleEndian<4>())); }
 
     // A count or length: not negative, and at most what `bytesEach` bytes per item leave room for.
     int32_t count(const char* what, size_t bytesEach) {
         size_t at = pos_;
         int32_t n = i32();
-        if (n < 0) failAt(at, std::string("negative ") + what + " " + std::to_string(n));
+        if (n < 0) failAbout(at, "negative " + std::string(what) + " ", n);
         if (bytesEach > 0 && size_t(n) > remaining() / bytesEach) {
-            failAt(at, std::string(what) + " " + std::to_string(n) + " is larger than the rest of the stream can hold");
+            failAbout(at, std::string(what) + " ", n, " is larger than the rest of the stream can hold");
         }
         return n;
     }
@@ -142,7 +177,7 @@ private:
             length |= uint32_t(b & 0x7F) << (7 * i);
             if ((b & 0x80) == 0) break;
         }
-        if (length > remaining()) failAt(at, "string length " + std::to_string(length) + " is larger than the rest of the stream");
+        if (length > remaining()) failAbout(at, "string length ", length, " is larger than the rest of the stream");
         auto text = std::string_view(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
         pos_ += length;
         return text;
@@ -151,7 +186,7 @@ private:
     RecordType readRecordType() {
         size_t at = pos_;
         uint8_t code = u8();
-        if (code > uint8_t(RecordType::ArraySingleString)) failAt(at, "unknown record type " + std::to_string(code));
+        if (code > uint8_t(RecordType::ArraySingleString)) failAbout(at, "unknown record type ", code);
         return RecordType(code);
     }
 
@@ -185,7 +220,7 @@ private:
         size_t at = pos_;
         uint8_t code = u8();
         if (!isValuePrimitive(code)) {
-            failAt(at, "invalid primitive type " + std::to_string(code));
+            failAbout(at, "invalid primitive type ", code);
         }
         return PrimitiveType(code);
     }
@@ -196,9 +231,14 @@ private:
         v.kind = Value::Kind::Primitive;
         v.primitive = type;
         v.offset = uint32_t(pos_);
-        if (size_t size = fixedSize(type)) {
-            v.bits = littleEndian(size);
-        } else if (type == PrimitiveType::Char) {
+        switch (fixedSize(type)) {
+            case 1: v.bits = littleEndian<1>(); return v;
+            case 2: v.bits = littleEndian<2>(); return v;
+            case 4: v.bits = littleEndian<4>(); return v;
+            case 8: v.bits = littleEndian<8>(); return v;
+            default: break;
+        }
+        if (type == PrimitiveType::Char) {
             uint8_t lead = u8();  // one UTF-8 encoded character
             size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
             need(more);
@@ -206,7 +246,7 @@ private:
         } else if (type == PrimitiveType::Decimal) {
             lengthPrefixedString();
         } else {
-            failAt(v.offset, "a primitive of type " + std::to_string(int(type)) + " has no raw value");
+            failAbout(v.offset, "a primitive of type ", int(type), " has no raw value");
         }
         return v;
     }
@@ -216,11 +256,11 @@ private:
     void readLibrary(size_t at) {
         int32_t id = i32();
         std::string_view name = lengthPrefixedString();
-        if (!graph_.libraries.emplace(id, name).second) failAt(at, "library id " + std::to_string(id) + " is used twice");
+        if (!graph_.libraries.emplace(id, name).second) failAbout(at, "library id ", id, " is used twice");
     }
 
     void requireLibrary(int32_t id, size_t at) {
-        if (!graph_.libraries.count(id)) failAt(at, "library id " + std::to_string(id) + " is not defined before its use");
+        if (!graph_.libraries.count(id)) failAbout(at, "library id ", id, " is not defined before its use");
     }
 
     TypeInfo typeAdditionalInfo(BinaryType type) {
@@ -242,7 +282,7 @@ private:
     BinaryType binaryType() {
         size_t at = pos_;
         uint8_t code = u8();
-        if (code > uint8_t(BinaryType::PrimitiveArray)) failAt(at, "invalid member type " + std::to_string(code));
+        if (code > uint8_t(BinaryType::PrimitiveArray)) failAbout(at, "invalid member type ", code);
         return BinaryType(code);
     }
 
@@ -251,41 +291,40 @@ private:
         ClassLayout layout;
         objectId = i32();
         layout.name = lengthPrefixedString();
-        int32_t members = count("member count", 1);
-        layout.memberNames.reserve(size_t(members));
-        for (int32_t i = 0; i < members; ++i) layout.memberNames.push_back(lengthPrefixedString());
+        const auto members = uint32_t(count("member count", 1));
+        std::vector<Member>& table = graph_.members;
+        layout.firstMember = uint32_t(table.size());
+        layout.memberCount = members;
+        for (uint32_t i = 0; i < members; ++i) table.push_back({lengthPrefixedString(), {}});
+        const std::span<Member> described(table.data() + layout.firstMember, members);
         layout.typed = type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
         if (layout.typed) {
-            need(size_t(members));
-            std::vector<BinaryType> types;
-            types.reserve(size_t(members));
-            for (int32_t i = 0; i < members; ++i) types.push_back(binaryType());
-            layout.memberTypes.reserve(size_t(members));
-            for (BinaryType t : types) layout.memberTypes.push_back(typeAdditionalInfo(t));
+            need(members);
+            for (Member& member : described) member.type.type = binaryType();
+            for (Member& member : described) member.type = typeAdditionalInfo(member.type.type);
         }
         if (type == RecordType::ClassWithMembersAndTypes || type == RecordType::ClassWithMembers) {
             size_t libraryAt = pos_;
             requireLibrary(i32(), libraryAt);
         }
-        if (check_) check_(layout, at);
-        graph_.layouts.push_back(std::move(layout));
+        if (check_) check_(layout, described, at);
+        graph_.layouts.push_back(layout);
         return uint32_t(graph_.layouts.size() - 1);
     }
 
     // Adds an object under its id and returns its index; the values are filled in later.
     uint32_t addObject(Object::Kind kind, int32_t id, size_t at) {
         auto index = uint32_t(graph_.objects.size());
-        if (!graph_.objectsById.add(id, index)) failAt(at, "object id " + std::to_string(id) + " is used twice");
-        Object object;
+        if (!graph_.objectsById.add(id, index)) failAbout(at, "object id ", id, " is used twice");
+        Object& object = graph_.objects.emplace_back();
         object.kind = kind;
         object.id = id;
-        object.offset = at;
-        graph_.objects.push_back(std::move(object));
+        object.offset = uint32_t(at);
         return index;
     }
 
     uint32_t readObject(RecordType type, size_t at) {
-        if (++depth_ > kMaxNesting) failAt(at, "objects are nested more than " + std::to_string(kMaxNesting) + " deep");
+        if (++depth_ > kMaxNesting) failAbout(at, "objects are nested more than ", kMaxNesting, " deep");
         uint32_t index = 0;
         switch (type) {
             case RecordType::BinaryObjectString: {
@@ -301,7 +340,7 @@ private:
                 int32_t metadataId = i32();
                 const Object* described = graph_.find(metadataId);
                 if (!described || described->kind != Object::Kind::Class) {
-                    failAt(metadataAt, "class description " + std::to_string(metadataId) + " is not defined before its use");
+                    failAbout(metadataAt, "class description ", metadataId, " is not defined before its use");
                 }
                 uint32_t layout = described->layout;
                 index = addObject(Object::Kind::Class, id, at);
@@ -324,7 +363,7 @@ private:
             case RecordType::ArraySinglePrimitive: {
                 int32_t id = i32();
                 int32_t length = count("array length", 1);
-                TypeInfo item{BinaryType::Primitive, primitiveType(), {}, 0};
+                TypeInfo item{BinaryType::Primitive, primitiveType(), 0, {}};
                 index = addObject(Object::Kind::Array, id, at);
                 graph_.objects[index].item = item;
                 readElements(index, length);
@@ -350,7 +389,7 @@ private:
         int32_t id = i32();
         size_t shapeAt = pos_;
         uint8_t shape = u8();
-        if (shape > uint8_t(ArrayShape::RectangularOffset)) failAt(shapeAt, "invalid array shape " + std::to_string(shape));
+        if (shape > uint8_t(ArrayShape::RectangularOffset)) failAbout(shapeAt, "invalid array shape ", shape);
         size_t rankAt = pos_;
         int32_t rank = count("array rank", 4);
         if (rank < 1) failAt(rankAt, "array rank 0");
@@ -366,7 +405,7 @@ private:
         }
         TypeInfo item = typeAdditionalInfo(binaryType());
         if (item.type == BinaryType::Primitive && size_t(elements) > remaining() / std::max<size_t>(1, fixedSize(item.primitive))) {
-            failAt(rankAt, "array length " + std::to_string(elements) + " is larger than the rest of the stream can hold");
+            failAbout(rankAt, "array length ", elements, " is larger than the rest of the stream can hold");
         }
         uint32_t index = addObject(Object::Kind::Array, id, at);
         Object& array = graph_.objects[index];
@@ -378,25 +417,38 @@ private:
         return index;
     }
 
+    // A class object's members go straight to the graph's table. Each takes a byte at least, so
+    // their slots are never more than the bytes left; a class the rest of the stream cannot hold
+    // is read up to its fault, keeping nothing.
     void readMembers(uint32_t index, uint32_t layoutIndex) {
-        std::vector<Value> values;
-        const size_t members = graph_.layouts[layoutIndex].memberNames.size();
-        values.reserve(members);
-        for (size_t i = 0; i < members; ++i) {
-            // Re-read the layout each time: reading a value may add layouts and move the table.
-            const ClassLayout& layout = graph_.layouts[layoutIndex];
-            const bool primitiveMember = i < layout.memberTypes.size() && layout.memberTypes[i].type == BinaryType::Primitive;
-            if (primitiveMember && !layout.typed) metUntypedPrimitives_ = true;
-            if (primitiveMember && (layout.typed || untyped_ == UntypedPrimitives::Raw)) {
-                values.push_back(primitive(layout.memberTypes[i].primitive));
-            } else {
-                values.push_back(valueRecord(false));
-            }
+        const ClassLayout layout = graph_.layouts[layoutIndex];
+        if (layout.memberCount > remaining()) {
+            for (uint32_t i = 0; i < layout.memberCount; ++i) memberValue(layout, i);
+            failAt(pos_, "the stream ends inside a record");  // not reached: the values ran out first
         }
-        graph_.objects[index].values = std::move(values);
+        const size_t first = graph_.values.size();
+        graph_.values.resize(first + layout.memberCount);
+        Object& object = graph_.objects[index];
+        object.firstValue = uint32_t(first);
+        object.valueCount = layout.memberCount;
+        for (uint32_t i = 0; i < layout.memberCount; ++i) {
+            const Value v = memberValue(layout, i);
+            graph_.values[first + i] = v;  // after the read: objects inside it may move the table
+        }
     }
 
-    // The vector grows with the values read, not with the declared length: a length that the
+    Value memberValue(const ClassLayout& layout, uint32_t i) {
+        // Read afresh each time: reading a value may add members and move the table.
+        const TypeInfo& type = graph_.members[layout.firstMember + i].type;
+        const bool primitiveMember = type.type == BinaryType::Primitive;
+        if (primitiveMember && !layout.typed) metUntypedPrimitives_ = true;
+        if (primitiveMember && (layout.typed || untyped_ == UntypedPrimitives::Raw)) return primitive(type.primitive);
+        return valueRecord(false);
+    }
+
+    // An array's elements gather on the scratch stack above those of the arrays it is written
+    // inside; once complete they move to the graph's table in one piece.
+    // The stack grows with the values read, not with the declared length: a length that the
     // stream only pretends to fill costs nothing before the stream runs out.
     void readElements(uint32_t index, int32_t length) {
         const TypeInfo item = graph_.objects[index].item;
@@ -404,7 +456,7 @@ private:
             for (int32_t i = 0; i < length; ++i) primitive(item.primitive);
             return;
         }
-        std::vector<Value> values;
+        const size_t mark = scratch_.size();
         int64_t left = length;
         while (left > 0) {
             Value v = valueRecord(true);
@@ -416,18 +468,28 @@ private:
             }
             // Nulls in a row are one run, whether written as runs or one by one.
             const bool isNull = v.kind == Value::Kind::Null || v.kind == Value::Kind::NullRun;
-            if (isNull && !values.empty() && values.back().kind == Value::Kind::NullRun) {
-                values.back().bits += v.kind == Value::Kind::NullRun ? v.bits : 1;
+            if (isNull && scratch_.size() > mark && scratch_.back().kind == Value::Kind::NullRun) {
+                scratch_.back().bits += v.kind == Value::Kind::NullRun ? v.bits : 1;
                 continue;
             }
             if (v.kind == Value::Kind::Null) {
                 v.kind = Value::Kind::NullRun;
                 v.bits = 1;
             }
-            values.push_back(v);
+            scratch_.push_back(v);
         }
-        values.shrink_to_fit();
-        graph_.objects[index].values = std::move(values);
+        settleValues(index, mark);
+    }
+
+    // Moves the values above `mark` on the scratch stack to the graph as the object's own.
+    void settleValues(uint32_t index, size_t mark) {
+        Object& object = graph_.objects[index];
+        const size_t first = graph_.values.size(), count = scratch_.size() - mark;
+        object.firstValue = uint32_t(first);
+        object.valueCount = uint32_t(count);
+        graph_.values.resize(first + count);
+        std::copy_n(scratch_.data() + mark, count, graph_.values.data() + first);
+        scratch_.resize(mark);
     }
 
     // One record standing for a value: null, a run of nulls (arrays only), a reference, a typed
@@ -474,6 +536,7 @@ private:
     size_t pos_ = 0;
     int depth_ = 0;
     Graph graph_;
+    std::vector<Value> scratch_;  // values of the objects being read, innermost on top
 };
 
 }  // namespace

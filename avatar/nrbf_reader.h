@@ -13,12 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
+#include <map>
 #include <string>
 #include <string_view>
-#include <map>
 #include <vector>
 
 #include "avatar/nrbf_format.h"
@@ -31,18 +30,25 @@ inline constexpr int kMaxNesting = 32;
 struct TypeInfo {
     BinaryType type = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::None;  // Primitive, PrimitiveArray
-    std::string_view className;                     // SystemClass, Class
     int32_t libraryId = 0;                          // Class
+    std::string_view className;                     // SystemClass, Class
 };
 
-// A class description: names, and types unless the record carried none.
+// One member of a class description. Its type is the stream's when the class came with types,
+// else the one the layout check knows for it (see LayoutCheck); Object when neither, and its
+// value is then a record.
+struct Member {
+    std::string_view name;
+    TypeInfo type;
+};
+
+// A class description: its name, whether the stream carried the member types, and where its
+// members lie in Graph::members.
 struct ClassLayout {
     std::string_view name;
-    bool typed = false;  // the stream carried the member types
-    std::vector<std::string_view> memberNames;
-    // The members' types: from the stream when typed, else those the layout check knows for the
-    // class (see LayoutCheck); empty when neither, and every value is then a record.
-    std::vector<TypeInfo> memberTypes;
+    bool typed = false;
+    uint32_t firstMember = 0;
+    uint32_t memberCount = 0;
 };
 
 // A member value or array element. Kept to 16 bytes: a stream holds one for every value record.
@@ -61,17 +67,19 @@ struct Value {
 struct Object {
     enum class Kind : uint8_t { String, Class, Array };
     Kind kind = Kind::String;
-    int32_t id = 0;
-    size_t offset = 0;
-    std::string_view text;        // String: UTF-8 bytes, a view into the stream
-    uint32_t layout = 0;          // Class: index into Graph::layouts
     ArrayShape shape = ArrayShape::Single;  // Array
-    int32_t rank = 1;             // Array
-    bool zeroLowerBounds = true;  // Array
-    TypeInfo item;                // Array (ArraySingleString: String, ArraySingleObject: Object)
+    bool zeroLowerBounds = true;            // Array
+    int32_t id = 0;
+    uint32_t offset = 0;
+    int32_t rank = 1;     // Array
+    uint32_t layout = 0;  // Class: index into Graph::layouts
     // Class: members in layout order. Array: elements, with nulls in a row kept as one run; the
     // items of an array of primitives are checked but not kept (the avatar record holds none).
-    std::vector<Value> values;
+    // Where they lie in Graph::values.
+    uint32_t firstValue = 0;
+    uint32_t valueCount = 0;
+    std::string_view text;  // String: UTF-8 bytes, a view into the stream
+    TypeInfo item;          // Array (ArraySingleString: String, ArraySingleObject: Object)
 };
 
 // Object ids to indices into the object table. Writers number objects from 1 up (inline values
@@ -84,6 +92,8 @@ public:
     bool add(int32_t id, uint32_t index);
     // The index under `id`, or -1.
     int64_t find(int32_t id) const;
+    // Sizes the tables for about `objects` objects at once, instead of growing them step by step.
+    void expect(size_t objects);
 
 private:
     std::vector<uint32_t>& tableFor(int32_t id) { return id > 0 ? positive_ : negative_; }
@@ -95,10 +105,14 @@ private:
     size_t count_ = 0;
 };
 
+// Every object of a stream in flat tables: objects in the order their records begin, and the
+// class members and values they hold, each object's run in one piece.
 struct Graph {
     int32_t rootId = 0;
-    std::deque<Object> objects;  // a deque: growing it never copies the whole table
+    std::vector<Object> objects;
+    std::vector<Value> values;
     std::vector<ClassLayout> layouts;
+    std::vector<Member> members;
     ObjectIds objectsById;
     // An ordered map: ids come from the stream, and a hash table could be fed colliding ids.
     std::map<int32_t, std::string_view> libraries;
@@ -108,13 +122,18 @@ struct Graph {
         const int64_t index = objectsById.find(id);
         return index < 0 ? nullptr : &objects[size_t(index)];
     }
+    std::span<const Value> valuesOf(const Object& o) const { return {values.data() + o.firstValue, o.valueCount}; }
+    const ClassLayout& layoutOf(const Object& o) const { return layouts[o.layout]; }
+    std::span<const Member> membersOf(const ClassLayout& l) const {
+        return {members.data() + l.firstMember, l.memberCount};
+    }
 };
 
 // Called for every class description as it is read, before its values; throws to reject it.
 // For a class described without member types (as a writer sends them when the reader is meant
-// to know its classes) the check may fill in memberTypes: members of primitive type are then
-// read as raw values, the way such a writer writes them.
-using LayoutCheck = std::function<void(ClassLayout& layout, size_t offset)>;
+// to know its classes) the check may fill in the members' types: members of primitive type are
+// then read as raw values, the way such a writer writes them.
+using LayoutCheck = std::function<void(const ClassLayout& layout, std::span<Member> members, size_t offset)>;
 
 // Reads one stream from header to MessageEnd; the stream must end there. Throws
 // RecordFormatError (form "binary", place "byte offset N"). The graph's views point into `bytes`.
@@ -124,6 +143,6 @@ using LayoutCheck = std::function<void(ClassLayout& layout, size_t offset)>;
 Graph readGraph(std::span<const uint8_t> bytes, const LayoutCheck& check = {});
 
 // Throws the reader's error for a fault found at `offset` while interpreting a graph.
-[[noreturn]] void failAt(size_t offset, const std::string& problem);
+[[noreturn, gnu::cold]] void failAt(size_t offset, std::string_view problem);
 
 }  // namespace kelo::nrbf

@@ -1,22 +1,11 @@
 #include "avatar/nrbf_writer.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace kelo::nrbf {
 
-void NrbfWriter::uint32(uint32_t value) {
-    const uint8_t little[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    bytes_.insert(bytes_.end(), little, little + 4);
-}
-
-void NrbfWriter::lengthPrefixedString(std::string_view value) {
-    auto length = uint32_t(value.size());
-    do {
-        uint8_t group = length & 0x7F;
-        length >>= 7;
-        byte(length != 0 ? uint8_t(group | 0x80) : group);
-    } while (length != 0);
-    bytes_.insert(bytes_.end(), value.begin(), value.end());
+void NrbfWriter::grow(size_t bytes) {
+    buffer_.resize(std::max({used_ + bytes, 2 * buffer_.size(), size_t(256)}));
 }
 
 void NrbfWriter::header(int32_t rootId, int32_t headerId) {
@@ -56,25 +45,6 @@ void NrbfWriter::classWithMembersAndTypes(int32_t objectId, std::string_view cla
     int32(libraryId);
 }
 
-void NrbfWriter::classWithId(int32_t objectId, int32_t metadataId) {
-    recordType(RecordType::ClassWithId);
-    int32(objectId);
-    int32(metadataId);
-}
-
-void NrbfWriter::binaryObjectString(int32_t objectId, std::string_view value) {
-    recordType(RecordType::BinaryObjectString);
-    int32(objectId);
-    lengthPrefixedString(value);
-}
-
-void NrbfWriter::memberReference(int32_t idRef) {
-    recordType(RecordType::MemberReference);
-    int32(idRef);
-}
-
-void NrbfWriter::objectNull() { recordType(RecordType::ObjectNull); }
-
 void NrbfWriter::arraySingleString(int32_t objectId, int32_t length) {
     recordType(RecordType::ArraySingleString);
     int32(objectId);
@@ -91,7 +61,5 @@ void NrbfWriter::binaryArrayOfClass(int32_t objectId, int32_t length, std::strin
     lengthPrefixedString(className);
     int32(libraryId);
 }
-
-void NrbfWriter::messageEnd() { recordType(RecordType::MessageEnd); }
 
 }  // namespace kelo::nrbf

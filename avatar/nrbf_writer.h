@@ -3,6 +3,7 @@
 // record kind, not the object graph: the caller decides ids, order and which kinds to use.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -29,30 +30,82 @@ public:
     void classWithMembersAndTypes(int32_t objectId, std::string_view className, std::span<const MemberType> members,
                                   int32_t libraryId);
     // A class object that reuses the description of the earlier object `metadataId`.
-    void classWithId(int32_t objectId, int32_t metadataId);
-    void binaryObjectString(int32_t objectId, std::string_view value);
-    void memberReference(int32_t idRef);
-    void objectNull();
+    void classWithId(int32_t objectId, int32_t metadataId) {
+        uint8_t* at = room(9);
+        at[0] = uint8_t(RecordType::ClassWithId);
+        store(at + 1, uint32_t(objectId));
+        store(at + 5, uint32_t(metadataId));
+        used_ += 9;
+    }
+    void binaryObjectString(int32_t objectId, std::string_view value) {
+        uint8_t* at = room(5);
+        at[0] = uint8_t(RecordType::BinaryObjectString);
+        store(at + 1, uint32_t(objectId));
+        used_ += 5;
+        lengthPrefixedString(value);
+    }
+    void memberReference(int32_t idRef) {
+        uint8_t* at = room(5);
+        at[0] = uint8_t(RecordType::MemberReference);
+        store(at + 1, uint32_t(idRef));
+        used_ += 5;
+    }
+    void objectNull() { recordType(RecordType::ObjectNull); }
     void arraySingleString(int32_t objectId, int32_t length);
     // A single-dimension BinaryArray whose items are objects of a class of a library.
     void binaryArrayOfClass(int32_t objectId, int32_t length, std::string_view className, int32_t libraryId);
-    void messageEnd();
+    void messageEnd() { recordType(RecordType::MessageEnd); }
 
     // The pieces that records are made of, for members written as raw values.
     void recordType(RecordType type) { byte(uint8_t(type)); }
-    void byte(uint8_t value) { bytes_.push_back(value); }
+    void byte(uint8_t value) {
+        *room(1) = value;
+        ++used_;
+    }
     void int32(int32_t value) { uint32(uint32_t(value)); }
-    void uint32(uint32_t value);
+    void uint32(uint32_t value) {
+        store(room(4), value);
+        used_ += 4;
+    }
     // The UTF-8 bytes after their length as a 7-bit variable-length integer.
-    void lengthPrefixedString(std::string_view value);
+    void lengthPrefixedString(std::string_view value) {
+        uint8_t* at = room(5 + value.size());
+        size_t n = 0;
+        auto length = uint32_t(value.size());
+        for (; length >= 0x80; length >>= 7) at[n++] = uint8_t(length | 0x80);
+        at[n++] = uint8_t(length);
+        if (!value.empty()) std::memcpy(at + n, value.data(), value.size());
+        used_ += n + value.size();
+    }
 
     // Room for `bytes` more bytes, so that a caller who knows roughly how long the stream gets
     // grows the buffer once.
-    void reserve(size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
-    std::vector<uint8_t> take() { return std::move(bytes_); }
+    void reserve(size_t bytes) {
+        if (buffer_.size() - used_ < bytes) grow(bytes);
+    }
+    size_t size() const { return used_; }
+    std::vector<uint8_t> take() {
+        buffer_.resize(used_);
+        used_ = 0;
+        return std::move(buffer_);
+    }
 
 private:
-    std::vector<uint8_t> bytes_;
+    // Where the next `bytes` bytes go; the caller then counts them in `used_`.
+    uint8_t* room(size_t bytes) {
+        reserve(bytes);
+        return buffer_.data() + used_;
+    }
+    void grow(size_t bytes);
+    static void store(uint8_t* at, uint32_t value) {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+        at[2] = uint8_t(value >> 16);
+        at[3] = uint8_t(value >> 24);
+    }
+
+    std::vector<uint8_t> buffer_;  // the bytes written, then room for more
+    size_t used_ = 0;
 };
 
 }  // namespace kelo::nrbf

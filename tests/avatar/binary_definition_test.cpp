@@ -340,6 +340,20 @@ TEST(BinaryForm, RejectsDamagedAndHostileStreamsWithTheirOffset) {
         {"cycle through the record", patched(252, {0x01}), "Wardrobe is class \"BinaryDefinition\", not an array of strings"},
         {"channels pointing back at the colours", patched(432, {0x06}),
          "byte offset 431: SharedColorDef.channels is an array, not an array of ColorDef"},
+        {"far id used again once the id table has grown past it", wrapped([](NrbfWriter& w) {
+             definitionHeader(w);
+             w.objectNull();
+             w.memberReference(4);
+             w.objectNull();
+             w.objectNull();
+             w.arraySingleString(4, 2103);
+             w.binaryObjectString(5000, "far");
+             for (int32_t id = 10; id < 2110; ++id) w.binaryObjectString(id, "near");
+             w.binaryObjectString(5001, "next to it");
+             w.binaryObjectString(5000, "again");
+             w.messageEnd();
+         }),
+         "object id 5000 is used twice"},
         {"null run beyond the array", withDna([](NrbfWriter& w) {
              w.binaryArrayOfClass(4, 2, "DnaDef", 2);
              nullRun(w, 3);
