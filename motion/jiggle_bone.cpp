@@ -7,21 +7,6 @@
 
 namespace kelo {
 
-JiggleAim aimJiggleBone(Transform& bone, Vector3 boneAxis, Vector3 upDirection, float targetDistance) {
-    bone.setLocalRotation(Quaternion::identity());
-    return {bone.position() + bone.transformDirection(boneAxis * targetDistance), bone.transformDirection(upDirection)};
-}
-
-void poseJiggleBone(Transform& bone, const JiggleAim& aim, Vector3 point, Vector3 extraRotation,
-                    const JiggleStretch* stretch) {
-    bone.lookAt(point, aim.up);
-    bone.rotate(extraRotation);
-    if (!stretch) return;
-    const float lag = (point - aim.target).length();
-    bone.setLocalScale(squashAndStretchFactor(stretch->boneAxis, lag, stretch->frontStretch, stretch->sideStretch) *
-                       stretch->sizeFactor);
-}
-
 bool isFinite(const JiggleBoneSetup& s) {
     const float numbers[] = {s.targetDistance, s.spring.stiffness, s.spring.mass, s.spring.damping, s.spring.gravity,
                              s.frontStretch, s.sideStretch, s.sizeFactor};
@@ -30,13 +15,38 @@ bool isFinite(const JiggleBoneSetup& s) {
     return isFinite(s.boneAxis) && isFinite(s.upDirection) && isFinite(s.extraRotation);
 }
 
-JiggleFrameResult jiggleBoneFrame(Transform& bone, const JiggleBoneSetup& setup, const StepPlan& plan,
-                                  JiggleMotion& motion, JiggleHistory& history, bool reseatHistory,
-                                  JiggleFrameView* view) {
+JiggleBonePlace gatherJiggleBone(const Transform& bone) {
+    JiggleBonePlace place;
+    if (const Transform* parent = bone.parent()) {
+        place.parentWorld = parent->localToWorld();
+        place.parentRotation = parent->rotation();
+    }
+    place.localPosition = bone.localPosition();
+    return place;
+}
+
+void scatterJiggleBone(Transform& bone, const JiggleBonePose& pose) {
+    if (pose.scaled)
+        bone.setLocalRotationAndScale(pose.localRotation, pose.localScale);
+    else if (pose.turned)
+        bone.setLocalRotation(pose.localRotation);
+}
+
+JiggleFrameResult runJiggleBone(const JiggleBonePlace& place, const JiggleBoneSetup& setup, Quaternion extraTurn,
+                                const StepPlan& plan, JiggleMotion& motion, JiggleHistory& history, bool reseatHistory,
+                                JiggleBonePose& pose, JiggleFrameView* view) {
+    pose.turned = false;
+    pose.scaled = false;
     if (!isFinite(setup)) return JiggleFrameResult::BadSetting;
-    const JiggleAim aim = aimJiggleBone(bone, setup.boneAxis, setup.upDirection, setup.targetDistance);
+    // Aim with no rotation of the bone's own: its world rotation is then its parent's.
+    pose.turned = true;
+    pose.localRotation = Quaternion::identity();
+    const Vector3 position = place.parentWorld.point(place.localPosition);
+    const JiggleAim aim{position + place.parentRotation * (setup.boneAxis * setup.targetDistance),
+                        place.parentRotation * setup.upDirection};
     if (view) *view = {aim, aim.target};
     if (!isFinite(aim.target) || !isFinite(aim.up)) return JiggleFrameResult::Unreadable;
+
     if (reseatHistory) history = seatedHistory(aim.target, motion.dynamicPosition);
     Vector3 shown = advanceJiggleSpring(plan, setup.spring, aim.target, motion, history);
     JiggleFrameResult result = JiggleFrameResult::Posed;
@@ -47,12 +57,32 @@ JiggleFrameResult jiggleBoneFrame(Transform& bone, const JiggleBoneSetup& setup,
         result = JiggleFrameResult::Restarted;
     }
     if (view) view->shown = shown;
-    const JiggleStretch stretch{setup.boneAxis, setup.frontStretch, setup.sideStretch, setup.sizeFactor};
-    poseJiggleBone(bone, aim, shown, setup.extraRotation, setup.squashAndStretch ? &stretch : nullptr);
+
+    // Look at the point shown, unless it is the bone's own position or lies straight along the
+    // up hint; then turn about the bone's own axes.
+    const Vector3 forward = shown - position;
+    Quaternion look = Quaternion::identity();
+    if (!(forward.normalized().sqrLength() == 0 || cross(aim.up, forward).sqrLength() < 1e-12f))
+        look = place.parentRotation.inverse() * Quaternion::lookRotation(forward, aim.up);
+    pose.localRotation = look * extraTurn;
+    if (setup.squashAndStretch) {
+        const float lag = (shown - aim.target).length();
+        pose.localScale = squashAndStretchFactor(setup.boneAxis, lag, setup.frontStretch, setup.sideStretch) * setup.sizeFactor;
+        pose.scaled = true;
+    }
     return result;
 }
 
-void reportJiggleFrame(JiggleFrameResult result, bool& warned, const Component& who, std::string_view bone) {
+JiggleFrameResult jiggleBoneFrame(Transform& bone, const JiggleBoneSetup& setup, Quaternion extraTurn, const StepPlan& plan,
+                                  JiggleMotion& motion, JiggleHistory& history, bool reseatHistory, JiggleFrameView* view) {
+    JiggleBonePose pose;
+    const JiggleFrameResult result =
+        runJiggleBone(gatherJiggleBone(bone), setup, extraTurn, plan, motion, history, reseatHistory, pose, view);
+    scatterJiggleBone(bone, pose);
+    return result;
+}
+
+void reportJiggleFrame(JiggleFrameResult result, bool& warned, const Component& who, const Transform& bone) {
     const char* problem = nullptr;
     switch (result) {
         case JiggleFrameResult::Posed: warned = false; return;
@@ -62,7 +92,7 @@ void reportJiggleFrame(JiggleFrameResult result, bool& warned, const Component& 
     }
     if (warned) return;
     warned = true;
-    Log::warning(std::string(who.typeName()) + " on " + who.sceneObject().name() + ": " + std::string(bone) + problem);
+    Log::warning(std::string(who.typeName()) + " on " + who.sceneObject().name() + ": " + bone.sceneObject().name() + problem);
 }
 
 }  // namespace kelo

@@ -16,13 +16,13 @@ void Kelo_JiggleBoneDiagnostic::onAfterAnimation() {
     const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
     JiggleMotion m{force, acc, vel, dynamicPos};
     JiggleFrameView view;
-    const JiggleFrameResult result = jiggleBoneFrame(bone, setup, plan, m, history_, reseat_, &view);
+    const JiggleFrameResult result = jiggleBoneFrame(bone, setup, extraTurn_.of(extraRotation), plan, m, history_, reseat_, &view);
     reseat_ = false;
     force = m.force;
     acc = m.acceleration;
     vel = m.velocity;
     dynamicPos = m.dynamicPosition;
-    reportJiggleFrame(result, warned_, *this, sceneObject().name());
+    reportJiggleFrame(result, warned_, *this, bone);
     if (!debugMode || result == JiggleFrameResult::BadSetting) return;
     const Vector3 position = bone.position();
     const Vector3 lift{0, 0.2f, 0};

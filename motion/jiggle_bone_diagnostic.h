@@ -41,6 +41,7 @@ protected:
 private:
     SimulationClock clock_;
     JiggleHistory history_;
+    ExtraTurnCache extraTurn_;
     bool reseat_ = true;
     bool warned_ = false;
 };

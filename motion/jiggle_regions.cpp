@@ -165,20 +165,22 @@ void JiggleRegion::refresh() {
     _initialized = true;
 }
 
+JiggleBoneSetup JiggleRegion::setupOf(const JiggleElement& e) const {
+    return {e.BoneAxis,        e.UpDirection,  e.ExtraRotation, _targetDistance,       {e.Stiffness, e.Mass, e.Damping, e.Gravity},
+            e.SquashAndStretch, e.FrontStretch, e.SideStretch,   e.AnatomyScaleFactor};
+}
+
 void JiggleRegion::stepElement(JiggleElement& e, ElementExtras& extras, const StepPlan& plan, bool reseat) {
     Transform* bone = e.Bone.get();
     if (!bone) return;  // a bone destroyed under the controller is skipped, never touched
-    const JiggleBoneSetup setup{e.BoneAxis,     e.UpDirection,      e.ExtraRotation,
-                                _targetDistance, {e.Stiffness, e.Mass, e.Damping, e.Gravity},
-                                e.SquashAndStretch, e.FrontStretch, e.SideStretch,
-                                e.AnatomyScaleFactor};
     JiggleMotion m{e.Force, e.Acceleration, e.Velocity, e.DynamicPosition};
-    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, extras.history, reseat);
+    const JiggleFrameResult result =
+        jiggleBoneFrame(*bone, setupOf(e), extras.extraTurn.of(e.ExtraRotation), plan, m, extras.history, reseat);
     e.Force = m.force;
     e.Acceleration = m.acceleration;
     e.Velocity = m.velocity;
     e.DynamicPosition = m.dynamicPosition;
-    reportJiggleFrame(result, extras.warned, *this, bone->sceneObject().name());
+    reportJiggleFrame(result, extras.warned, *this, *bone);
 }
 
 void JiggleRegion::MonitorJiggling(JiggleElement& jiggler) {
@@ -302,27 +304,30 @@ void Kelo_JiggleBelly::InitializeBone() {
 
 void Kelo_JiggleBelly::UpdateJiggleBone() { InitializeBone(); }
 
+JiggleBoneSetup Kelo_JiggleBelly::boneSetup() const {
+    return {_boneAxis,
+            _upDirection,
+            _extraRotation,
+            _targetDistance,
+            {_bellyStiffness, _bellyMass, _bellyDamping, _bellyGravity},
+            _bellySquashAndStretch,
+            _bellyFrontStretch,
+            _bellySideStretch,
+            _anatomyScaleFactor};
+}
+
 void Kelo_JiggleBelly::stepBelly(const StepPlan& plan, JiggleHistory& history, bool reseat) {
     Transform* bone = _monitoredBone.get();
     if (!bone) return;
-    const JiggleBoneSetup setup{_boneAxis,
-                                _upDirection,
-                                _extraRotation,
-                                _targetDistance,
-                                {_bellyStiffness, _bellyMass, _bellyDamping, _bellyGravity},
-                                _bellySquashAndStretch,
-                                _bellyFrontStretch,
-                                _bellySideStretch,
-                                _anatomyScaleFactor};
     JiggleMotion m{_force, _acceleration, _velocity, _dynamicPos};
     JiggleFrameView view;
-    const JiggleFrameResult result = jiggleBoneFrame(*bone, setup, plan, m, history, reseat, &view);
+    const JiggleFrameResult result = jiggleBoneFrame(*bone, boneSetup(), extraTurn_.of(_extraRotation), plan, m, history, reseat, &view);
     _targetPos = view.aim.target;
     _force = m.force;
     _acceleration = m.acceleration;
     _velocity = m.velocity;
     _dynamicPos = m.dynamicPosition;
-    reportJiggleFrame(result, warned_, *this, bone->sceneObject().name());
+    reportJiggleFrame(result, warned_, *this, *bone);
 }
 
 void Kelo_JiggleBelly::MonitorJiggling() {

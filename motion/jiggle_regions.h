@@ -114,6 +114,8 @@ public:
 
     // The settings as the controller holds them.
     virtual JiggleSettings settings() const = 0;
+    // What the element's bone steps with this frame.
+    JiggleBoneSetup setupOf(const JiggleElement& element) const;
 
 protected:
     JiggleRegion() = default;
@@ -134,9 +136,10 @@ protected:
     float _targetDistance = 2;  // never changed
 
 private:
-    // Per element: the fixed rate's history and whether a problem was logged.
+    // Per element: the fixed rate's history, the corrective turn and whether a problem was logged.
     struct ElementExtras {
         JiggleHistory history;
+        ExtraTurnCache extraTurn;
         bool warned = false;
     };
     void configure(JiggleElement& element, float size) const;
@@ -215,6 +218,8 @@ public:
     void MonitorJiggling();
 
     Transform* monitoredBone() const { return _monitoredBone.get(); }
+    // What the belly bone steps with this frame: the belly settings as they stand.
+    JiggleBoneSetup boneSetup() const;
     float anatomyScaleFactor() const { return _anatomyScaleFactor; }
     Vector3 dynamicPosition() const { return _dynamicPos; }
     Vector3 velocity() const { return _velocity; }
@@ -240,6 +245,7 @@ private:
     Vector3 _acceleration;
     Vector3 _velocity;
     JiggleHistory history_;
+    ExtraTurnCache extraTurn_;
     bool warned_ = false;
 };
 

@@ -7,6 +7,12 @@
 // constant step of 1/60 s whatever the physics interval. A set-up starts the list afresh, so
 // each bone steps once per physics step however often the chain was set up; bones destroyed
 // since the last step are dropped from the list.
+//
+// The root steps its chain in one pass: it gathers every bone's local pose and state, steps the
+// chain on plain values (motion/sway_spring.h) and writes each bone's position and state back.
+// A list that is not a chain below the root (a bone listed twice, or hanging from a transform
+// that is neither the root nor a bone listed before it) steps bone by bone instead, through the
+// same arithmetic.
 
 #include <span>
 #include <vector>
@@ -41,6 +47,10 @@ public:
     static std::span<const EditorField> editorFields();
 
 private:
+    friend class SwayRootBone;
+    // Keeps a step's state and warns, once until a sound step, of one that left the finite numbers.
+    void finishStep(SwayStepResult result, const SwayMotion& motion);
+
     bool warned_ = false;
 };
 
@@ -66,7 +76,23 @@ protected:
     void onFixedStep() override;
 
 private:
+    // One listed bone as the chain was last worked out: the bone, its transform, the transform
+    // it hung from and that one's place in the list (-1 for the root). Plain handles: a copy of
+    // the root checks them and works them out again for its own bones.
+    struct ChainEntry {
+        Handle bone;
+        Handle transform;
+        Handle parent;
+        int parentIndex = -1;
+    };
+
     bool excluded(const Transform& t) const;
+    // Drops destroyed bones and works out the chain of the list as it stands.
+    void buildChain();
+    void copySettingsInto(SwayBone& bone) const;
+
+    std::vector<ChainEntry> chain_;
+    bool isChain_ = false;  // every bone hangs from the root or a bone listed before it, none twice
 };
 
 }  // namespace kelo

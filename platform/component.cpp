@@ -9,6 +9,8 @@ namespace kelo {
 
 Component::~Component() = default;
 
+uint8_t Component::framePhases() const { return detail::kEveryPhase; }
+
 Transform& Component::transform() const { return sceneObject().transform(); }
 World& Component::world() const { return sceneObject().world(); }
 
@@ -41,6 +43,7 @@ void Component::startRoutine(Routine routine) {
         return;
     }
     routines_.push_back({std::move(routine), world().nextFrameIndex()});
+    world().noteRoutines(*this);
 }
 
 void Component::stopAllRoutines() {

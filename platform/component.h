@@ -25,8 +25,10 @@
 // runs in the next frame. An error thrown from any callback ends that callback only and is
 // logged at error level with its text.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/assert.h"
@@ -113,6 +115,11 @@ protected:
     // A member-wise copy of this component (KELO_COMPONENT supplies it).
     virtual std::unique_ptr<Component> clone() const = 0;
 
+    // The frame phases (FramePhase bits) whose callbacks this type overrides, so that the frame
+    // loop passes the others by without touching them. KELO_COMPONENT works it out; a type
+    // without it takes part in every phase.
+    virtual uint8_t framePhases() const;
+
 private:
     friend class World;
     friend class SceneObject;
@@ -192,6 +199,26 @@ struct Callbacks {
 template <class F>
 bool guarded(F&& f);
 
+namespace detail {
+// The frame phases a component type can take part in, one bit each.
+enum FramePhase : uint8_t {
+    kPhaseFixedStep = 1,
+    kPhaseUpdate = 2,
+    kPhaseAfterAnimation = 4,
+    kPhaseEngine = 8,  // the input, timeline and animation phases of the engine's own components
+    kEveryPhase = kPhaseFixedStep | kPhaseUpdate | kPhaseAfterAnimation | kPhaseEngine,
+};
+// The bits of the callbacks whose member pointer types show an override: a callback found in
+// Component itself has the type void (Component::*)().
+template <class FixedStep, class Update, class AfterAnimation>
+constexpr uint8_t overriddenPhases() {
+    using Inherited = void (Component::*)();
+    return uint8_t((std::is_same_v<FixedStep, Inherited> ? 0 : kPhaseFixedStep) |
+                   (std::is_same_v<Update, Inherited> ? 0 : kPhaseUpdate) |
+                   (std::is_same_v<AfterAnimation, Inherited> ? 0 : kPhaseAfterAnimation));
+}
+}  // namespace detail
+
 }  // namespace kelo
 
 // Declares a concrete component: its type name and its member-wise copy.
@@ -203,6 +230,11 @@ public:                                                                         
 protected:                                                                            \
     std::unique_ptr<::kelo::Component> clone() const override {                       \
         return std::make_unique<Type>(*this);                                         \
+    }                                                                                 \
+    uint8_t framePhases() const override {                                            \
+        return ::kelo::detail::overriddenPhases<decltype(&Type::onFixedStep),         \
+                                                decltype(&Type::onUpdate),            \
+                                                decltype(&Type::onAfterAnimation)>(); \
     }                                                                                 \
                                                                                       \
 public:

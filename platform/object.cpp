@@ -3,13 +3,10 @@
 namespace kelo {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using detail::ObjectSlot;
 
 struct Registry {
-    std::vector<Slot> slots{1};  // slot 0 stays empty: the none handle
+    std::vector<ObjectSlot> slots{1};  // slot 0 stays empty: the none handle
     std::vector<uint32_t> free;
 
     Handle add(Object* object) {
@@ -20,13 +17,15 @@ struct Registry {
         } else {
             index = uint32_t(slots.size());
             slots.emplace_back();
+            detail::objectSlots = slots.data();
+            detail::objectSlotCount = uint32_t(slots.size());
         }
         slots[index].object = object;
         return {index, slots[index].generation};
     }
 
     void remove(Handle handle) {
-        Slot& slot = slots[handle.index];
+        ObjectSlot& slot = slots[handle.index];
         slot.object = nullptr;
         ++slot.generation;
         free.push_back(handle.index);
@@ -44,20 +43,8 @@ Object::Object() : handle_(registry().add(this)) {}
 Object::Object(const Object&) : handle_(registry().add(this)) {}
 Object::~Object() { registry().remove(handle_); }
 
-Object* Object::resolve(Handle handle) {
-    const Registry& r = registry();
-    if (handle.index == 0 || handle.index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[handle.index];
-    return slot.generation == handle.generation ? slot.object : nullptr;
-}
-
 void Object::resolve(std::span<const Handle> handles, std::span<Object*> objects) {
-    const Registry& r = registry();
-    for (size_t i = 0; i < handles.size(); ++i) {
-        const Handle handle = handles[i];
-        const bool known = handle.index != 0 && handle.index < r.slots.size();
-        objects[i] = known && r.slots[handle.index].generation == handle.generation ? r.slots[handle.index].object : nullptr;
-    }
+    for (size_t i = 0; i < handles.size(); ++i) objects[i] = resolve(handles[i]);
 }
 
 }  // namespace kelo

@@ -46,7 +46,7 @@ public:
     Handle handle() const { return handle_; }
 
     // The live object behind a handle, or null once it is destroyed.
-    static Object* resolve(Handle handle);
+    static inline Object* resolve(Handle handle);
     // The live objects behind many handles in one pass (null for none or a destroyed one);
     // `objects` is as long as `handles`.
     static void resolve(std::span<const Handle> handles, std::span<Object*> objects);
@@ -54,6 +54,25 @@ public:
 private:
     Handle handle_;
 };
+
+namespace detail {
+// One entry of the process-wide table that handles index: the live object and the generation a
+// handle must carry to reach it.
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The table as Refs read it on every use, kept by the registry in platform/object.cpp. Zero
+// before the first object exists, so no handle resolves then.
+inline constinit const ObjectSlot* objectSlots = nullptr;
+inline constinit uint32_t objectSlotCount = 0;
+}  // namespace detail
+
+inline Object* Object::resolve(Handle handle) {
+    if (handle.index == 0 || handle.index >= detail::objectSlotCount) return nullptr;
+    const detail::ObjectSlot& slot = detail::objectSlots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
 
 namespace detail {
 // While a template is being copied, every Ref that is given a target (copied, moved, assigned or

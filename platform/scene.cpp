@@ -25,14 +25,19 @@ const Affine& Transform::world() const {
             worldRotation_ = localRotation_;
         }
         dirty_ = false;
+        if (parent_) parent_->hasCleanChild_ = true;
     }
     return world_;
 }
 
-// A dirty transform always has dirty descendants, so marking can stop at one.
+// A dirty transform always has dirty descendants, so marking can stop at one; and a transform
+// whose children were all marked since any of them was last worked out has nothing to mark
+// below it. A moving avatar then marks only the bones that were read since it last moved.
 void Transform::markDirty() {
     if (dirty_) return;
     dirty_ = true;
+    if (!hasCleanChild_) return;
+    hasCleanChild_ = false;
     for (Transform* child : children_) child->markDirty();
 }
 
@@ -56,6 +61,12 @@ void Transform::setLocalRotation(Quaternion q) {
 }
 
 void Transform::setLocalScale(Vector3 s) {
+    localScale_ = s;
+    markDirty();
+}
+
+void Transform::setLocalRotationAndScale(Quaternion q, Vector3 s) {
+    localRotation_ = q;
     localScale_ = s;
     markDirty();
 }
@@ -183,8 +194,7 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
-    c.worldIndex_ = world_->components_.size();
-    world_->components_.push_back(&c);
+    world_->registerComponent(c);
     c.refreshLive();
 }
 

@@ -36,6 +36,8 @@ public:
 
     Vector3 localScale() const { return localScale_; }
     void setLocalScale(Vector3 s);
+    // Sets the local rotation and scale together, marking the subtree once.
+    void setLocalRotationAndScale(Quaternion q, Vector3 s);
     // World scale as far as a scale can describe it (exact without skew).
     Vector3 lossyScale() const;
 
@@ -92,15 +94,16 @@ private:
     void markDirty();
     void detachFromParent();
 
+    // What marking a subtree reads first, then the local pose, then the cached world pose.
+    mutable bool dirty_ = true;
+    mutable bool hasCleanChild_ = false;  // some child's world pose may be clean
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
     Vector3 localPosition_;
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_ = Vector3::one();
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-
-    mutable Affine world_;
     mutable Quaternion worldRotation_ = Quaternion::identity();
-    mutable bool dirty_ = true;
+    mutable Affine world_;
 };
 
 // The transform kind of UI elements.

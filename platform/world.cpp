@@ -23,6 +23,7 @@ World::~World() {
     for (Component* c : components_)
         if (c) c->routines_.clear();
     components_.clear();
+    componentFlags_.clear();
     roots_.clear();
     owned_.clear();
 }
@@ -36,6 +37,18 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> object) {
 }
 
 void World::makeRoot(SceneObject& object) { roots_.push_back(&object); }
+
+void World::registerComponent(Component& c) {
+    uint8_t flags = uint8_t(c.framePhases() & (detail::kPhaseFixedStep | detail::kPhaseUpdate | detail::kPhaseAfterAnimation));
+    if (c.engine_) flags |= detail::kPhaseEngine;
+    c.worldIndex_ = components_.size();
+    components_.push_back(&c);
+    componentFlags_.push_back(uint8_t(flags | kWaitsForStart | (c.routines_.empty() ? 0 : kMayHaveRoutines)));
+}
+
+void World::noteRoutines(const Component& c) {
+    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) componentFlags_[c.worldIndex_] |= kMayHaveRoutines;
+}
 
 void World::removeRoot(SceneObject& object) {
     auto it = std::find(roots_.begin(), roots_.end(), &object);
@@ -115,11 +128,7 @@ SceneObject& World::instantiate(const SceneObject& original, Vector3 position, Q
         SceneObject& object = *copy;
         object.ownedIndex_ = owned_.size();
         owned_.push_back(std::move(copy));
-        for (size_t i = 1; i < object.components_.size(); ++i) {
-            Component& c = *object.components_[i];
-            c.worldIndex_ = components_.size();
-            components_.push_back(&c);
-        }
+        for (size_t i = 1; i < object.components_.size(); ++i) registerComponent(*object.components_[i]);
     }
     if (parent) {
         root.transform_->parent_ = parent;
@@ -150,8 +159,10 @@ void World::step(float dt) {
 }
 
 template <class F>
-void World::forEachLive(F&& call) {
+void World::forEachLive(uint8_t phase, F&& call) {
+    // Components added during the phase wait for the next frame.
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        if (!(componentFlags_[i] & phase)) continue;
         Component* c = components_[i];
         if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
     }
@@ -159,9 +170,7 @@ void World::forEachLive(F&& call) {
 
 template <class F>
 void World::forEachLiveEngine(F&& call) {
-    forEachLive([&](Component& c) {
-        if (c.engine_) call(static_cast<EngineComponent&>(c));
-    });
+    forEachLive(detail::kPhaseEngine, [&](Component& c) { call(static_cast<EngineComponent&>(c)); });
 }
 
 void World::step(float dt, int fixedSteps) {
@@ -174,15 +183,15 @@ void World::step(float dt, int fixedSteps) {
     time_.timeSinceSceneLoad += time_.deltaTime;
 
     runStarts();
-    for (int i = 0; i < fixedSteps; ++i) forEachLive([](Component& c) { c.onFixedStep(); });
+    for (int i = 0; i < fixedSteps; ++i) forEachLive(detail::kPhaseFixedStep, [](Component& c) { c.onFixedStep(); });
     Physics::updateTriggers(*this);
     forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
     Physics::updateColliderDrag(*this);
-    forEachLive([](Component& c) { c.onUpdate(); });
+    forEachLive(detail::kPhaseUpdate, [](Component& c) { c.onUpdate(); });
     resumeRoutines();
     forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });
     forEachLiveEngine([](EngineComponent& c) { c.onAnimationPhase(); });
-    forEachLive([](Component& c) { c.onAfterAnimation(); });
+    forEachLive(detail::kPhaseAfterAnimation, [](Component& c) { c.onAfterAnimation(); });
     destroyQueued();
     // Calls queued by these calls wait for the next frame.
     const size_t endCalls = endOfFrame_.size();
@@ -197,9 +206,11 @@ void World::step(float dt, int fixedSteps) {
 void World::runStarts() {
     startedThisFrame_.clear();
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        if (!(componentFlags_[i] & kWaitsForStart)) continue;
         Component* c = components_[i];
         if (!c || !c->live_ || c->started_ || c->destroyQueued_) continue;
         c->started_ = true;
+        componentFlags_[i] &= uint8_t(~kWaitsForStart);
         guarded([&] { c->onStart(); });
         startedThisFrame_.push_back(c);
     }
@@ -210,8 +221,13 @@ void World::runStarts() {
 void World::resumeRoutines() {
     const uint64_t frame = time_.frameCount;
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
+        if (!(componentFlags_[i] & kMayHaveRoutines)) continue;
         Component* c = components_[i];
-        if (!c || !c->live_ || c->routines_.empty()) continue;
+        if (!c || c->routines_.empty()) {
+            componentFlags_[i] &= uint8_t(~kMayHaveRoutines);
+            continue;
+        }
+        if (!c->live_) continue;
         for (size_t r = 0; r < c->routines_.size() && c->live_;) {
             if (c->routines_[r].cancelled || c->routines_[r].firstResumeFrame > frame) {
                 ++r;
@@ -249,15 +265,26 @@ void World::destroyQueued() {
         if (auto* o = static_cast<SceneObject*>(Object::resolve(h))) destroyNow(*o);
     }
     destroying_ = false;
-    if (compactComponents_) {
-        std::erase(components_, nullptr);
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
-        compactComponents_ = false;
+    if (compactComponents_) compactComponents();
+}
+
+void World::compactComponents() {
+    size_t kept = 0;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        if (!components_[i]) continue;
+        components_[kept] = components_[i];
+        componentFlags_[kept] = componentFlags_[i];
+        components_[kept]->worldIndex_ = kept;
+        ++kept;
     }
+    components_.resize(kept);
+    componentFlags_.resize(kept);
+    compactComponents_ = false;
 }
 
 void World::forget(Component& component) {
     components_[component.worldIndex_] = nullptr;
+    componentFlags_[component.worldIndex_] = 0;
     compactComponents_ = true;
 }
 
@@ -326,9 +353,7 @@ void World::unloadScene() {
     for (Handle h : doomed)
         if (auto* o = static_cast<SceneObject*>(Object::resolve(h))) destroyNow(*o);
     destroying_ = false;
-    std::erase(components_, nullptr);
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
-    compactComponents_ = false;
+    compactComponents();
     time_.timeSinceSceneLoad = 0;
 }
 

@@ -84,8 +84,9 @@ private:
     std::unique_ptr<SceneObject> cloneTree(const SceneObject& source, std::vector<std::pair<Handle, Handle>>& map);
     void registerTree(SceneObject& root);
     void runStarts();
+    // Calls every live, started component that takes part in the phase (a FramePhase bit).
     template <class F>
-    void forEachLive(F&& call);
+    void forEachLive(uint8_t phase, F&& call);
     // The same, for the engine's own components only.
     template <class F>
     void forEachLiveEngine(F&& call);
@@ -98,6 +99,11 @@ private:
     void collectSubtree(SceneObject& object, std::vector<SceneObject*>& out);
     void makeRoot(SceneObject& object);
     void removeRoot(SceneObject& object);
+    // Appends a component to the frame's list, in creation order.
+    void registerComponent(Component& component);
+    // A routine was started on the component: the routine phase looks at it again.
+    void noteRoutines(const Component& component);
+    void compactComponents();
 
     FrameTime time_;
     float fixedAccumulator_ = 0;
@@ -105,6 +111,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> owned_;  // every object
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null entries are compacted each frame
+    // Beside each entry of components_, what the frame loop needs to know without reaching into
+    // the component: the phases it overrides, whether it still waits for its start, whether it
+    // may have routines. A frame then touches only the components that have work in a phase.
+    enum : uint8_t { kWaitsForStart = 16, kMayHaveRoutines = 32 };
+    std::vector<uint8_t> componentFlags_;
     std::vector<Component*> startedThisFrame_;
     // Queued by handle: an earlier destruction may already have taken a queued entry.
     std::vector<Handle> destroyObjects_;

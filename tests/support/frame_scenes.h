@@ -134,10 +134,65 @@ public:
     AvatarComponent& avatar;
 };
 
+// Hangs a braid of `bones` links from the bone, each 6 cm below the one before, with a sway root
+// at its top: the chain sets itself up before its first frame.
+inline SwayRootBone& hangBraid(World& world, Transform& from, int bones) {
+    SceneObject& top = world.createObject("Braid");
+    top.transform().setParent(&from, false);
+    top.transform().setLocalPosition({0, -0.05f, -0.1f});
+    Transform* above = &top.transform();
+    for (int i = 0; i < bones; ++i) {
+        SceneObject& link = world.createObject("BraidLink");
+        link.transform().setParent(above, false);
+        link.transform().setLocalPosition({0, -0.06f, 0});
+        above = &link.transform();
+    }
+    return top.addComponent<SwayRootBone>();
+}
+
+// A crowd with its secondary motion: female avatars, human and o3n in turn, each with breast,
+// buttock and belly jiggle (five bones) and a braid of twelve bones swaying from its head, in
+// rows 2 m apart. Each step is one frame with one physics step. A standing crowd's frame is the
+// jiggle and sway steps alone; a walking crowd moves every avatar first, so its frame also
+// counts the avatars' hierarchies catching up (their bones' world poses worked out again).
+class SecondaryMotionCrowd final : public FrameScene {
+public:
+    static constexpr int kBraidBones = 12;
+
+    SecondaryMotionCrowd(int avatars, bool walking, bool fixedRate = false) : walking_(walking) {
+        for (int i = 0; i < avatars; ++i) crowd.push_back(&scene.addAvatar(i % 2 ? "o3n Female" : "HumanFemale"));
+        scene.frame();
+        for (AvatarComponent* avatar : crowd) {
+            SceneObject& o = avatar->sceneObject();
+            o.addComponent<Kelo_JiggleBreasts>().simulationRate.fixedRate = fixedRate;
+            o.addComponent<Kelo_JiggleButt>().simulationRate.fixedRate = fixedRate;
+            o.addComponent<Kelo_JiggleBelly>().simulationRate.fixedRate = fixedRate;
+            hangBraid(scene.world, *avatar->transform().findDeep("Head"), kBraidBones);
+        }
+        place(0);
+        for (int i = 0; i < 3; ++i) step();
+    }
+    void step() override {
+        if (walking_) place(std::sin(float(++frame_) * 0.1f) * 0.2f);
+        scene.world.step(1.0f / 60, 1);
+    }
+
+    AvatarWorld scene;
+    std::vector<AvatarComponent*> crowd;
+
+private:
+    void place(float sway) {
+        for (size_t i = 0; i < crowd.size(); ++i) crowd[i]->transform().setPosition({float(i % 32) * 2 + sway, 0, float(i / 32) * 2});
+    }
+
+    bool walking_;
+    int frame_ = 0;
+};
+
 // An avatar in motion with all its secondary motion: breast, buttock and belly jiggle (one step
 // per frame, or a fixed rate through frames of 1/144 s and 1/30 s, which run no step, one or
-// two), a tuned breast bone drawing its debug lines, a swaying ponytail at 0 to 2 physics steps a
-// frame, and a loose body pushed against the avatar's movement.
+// two), a tuned breast bone drawing its debug lines, a swaying ponytail and a twelve-bone braid
+// at 0 to 2 physics steps a frame, and a loose body pushed against the avatar's movement.
 class SecondaryMotionFrame final : public FrameScene {
 public:
     explicit SecondaryMotionFrame(bool fixedRate) : avatar(scene.addAvatar()) {
@@ -152,6 +207,7 @@ public:
         tuned.upDirection = {-1, 0, 0};
         tuned.simulationRate.fixedRate = fixedRate;
         avatar.transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
+        hangBraid(scene.world, *avatar.transform().findDeep("Head"), SecondaryMotionCrowd::kBraidBones);
         auto& forces = o.addComponent<KeloGlobalForceApplier>();
         forces.MovementTracker = &avatar.transform();
         forces.AttachedRigidBody = &scene.world.createObject("Loose").addComponent<PhysicsBody>();
