@@ -1,10 +1,10 @@
 #include "avatar/binary_definition.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -478,7 +478,7 @@ private:
 
     // The value of a class object's member, by its place in the record class's members.
     const Value& member(const Object& o, size_t field) const {
-        return graph_.values[o.firstValue + description(o).slot[field]];
+        return o.values[description(o).slot[field]];
     }
 
     // The object a value stands for, or null for a null value.

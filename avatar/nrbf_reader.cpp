@@ -38,6 +38,18 @@ void ObjectIds::expect(size_t objects) {
     if (negative_.size() < size) negative_.resize(size);
 }
 
+std::span<Value> ValueStore::addChunk(size_t count) {
+    if (count > kChunk / 4) {
+        // A long run gets a chunk of its own; the last chunk's rest stays for short ones.
+        chunks_.push_back(std::make_unique<Value[]>(count));
+        return {chunks_.back().get(), count};
+    }
+    chunks_.push_back(std::make_unique<Value[]>(kChunk));
+    next_ = chunks_.back().get();
+    left_ = kChunk;
+    return add(count);
+}
+
 int64_t ObjectIds::find(int32_t id) const {
     const size_t at = magnitude(id);
     const std::vector<uint32_t>& table = tableFor(id);
@@ -87,12 +99,9 @@ class Parser {
 public:
     Parser(std::span<const uint8_t> bytes, const LayoutCheck& check, UntypedPrimitives untyped)
         : bytes_(bytes), check_(check), untyped_(untyped) {
-        // A record of the game takes about 18 bytes of stream per object and 12 per value; the
-        // tables start at that size, up to a few kilobytes, and grow with what is read.
-        const size_t objects = std::min<size_t>(bytes.size() / 16 + 8, 1024);
-        graph_.objects.reserve(objects);
-        graph_.objectsById.expect(objects);
-        graph_.values.reserve(std::min<size_t>(bytes.size() / 8 + 8, 2048));
+        // A record of the game takes about 18 bytes of stream per object: the id tables start at
+        // that size, up to a few kilobytes, and grow with what is read.
+        graph_.objectsById.expect(std::min<size_t>(bytes.size() / 16 + 8, 1024));
         graph_.layouts.reserve(8);
         graph_.members.reserve(16);
         scratch_.reserve(64);
@@ -316,7 +325,7 @@ private:
     uint32_t addObject(Object::Kind kind, int32_t id, size_t at) {
         auto index = uint32_t(graph_.objects.size());
         if (!graph_.objectsById.add(id, index)) failAbout(at, "object id ", id, " is used twice");
-        Object& object = graph_.objects.emplace_back();
+        Object& object = graph_.objects.add();
         object.kind = kind;
         object.id = id;
         object.offset = uint32_t(at);
@@ -426,15 +435,11 @@ private:
             for (uint32_t i = 0; i < layout.memberCount; ++i) memberValue(layout, i);
             failAt(pos_, "the stream ends inside a record");  // not reached: the values ran out first
         }
-        const size_t first = graph_.values.size();
-        graph_.values.resize(first + layout.memberCount);
+        const std::span<Value> members = graph_.values.add(layout.memberCount);
         Object& object = graph_.objects[index];
-        object.firstValue = uint32_t(first);
+        object.values = members.data();
         object.valueCount = layout.memberCount;
-        for (uint32_t i = 0; i < layout.memberCount; ++i) {
-            const Value v = memberValue(layout, i);
-            graph_.values[first + i] = v;  // after the read: objects inside it may move the table
-        }
+        for (uint32_t i = 0; i < layout.memberCount; ++i) members[i] = memberValue(layout, i);
     }
 
     Value memberValue(const ClassLayout& layout, uint32_t i) {
@@ -446,10 +451,10 @@ private:
         return valueRecord(false);
     }
 
-    // An array's elements gather on the scratch stack above those of the arrays it is written
-    // inside; once complete they move to the graph's table in one piece.
-    // The stack grows with the values read, not with the declared length: a length that the
-    // stream only pretends to fill costs nothing before the stream runs out.
+    // An array's elements gather on the scratch stack, above those of the arrays it is written
+    // inside, and move to the graph's table in one piece once complete. The stack grows with the
+    // values read, not with the declared length: a length that the stream only pretends to fill
+    // costs nothing before the stream runs out.
     void readElements(uint32_t index, int32_t length) {
         const TypeInfo item = graph_.objects[index].item;
         if (item.type == BinaryType::Primitive) {
@@ -483,12 +488,11 @@ private:
 
     // Moves the values above `mark` on the scratch stack to the graph as the object's own.
     void settleValues(uint32_t index, size_t mark) {
+        const std::span<Value> elements = graph_.values.add(scratch_.size() - mark);
+        std::copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), elements.begin());
         Object& object = graph_.objects[index];
-        const size_t first = graph_.values.size(), count = scratch_.size() - mark;
-        object.firstValue = uint32_t(first);
-        object.valueCount = uint32_t(count);
-        graph_.values.resize(first + count);
-        std::copy_n(scratch_.data() + mark, count, graph_.values.data() + first);
+        object.values = elements.data();
+        object.valueCount = uint32_t(elements.size());
         scratch_.resize(mark);
     }
 
@@ -536,7 +540,7 @@ private:
     size_t pos_ = 0;
     int depth_ = 0;
     Graph graph_;
-    std::vector<Value> scratch_;  // values of the objects being read, innermost on top
+    std::vector<Value> scratch_;  // elements of the arrays being read, innermost on top
 };
 
 }  // namespace

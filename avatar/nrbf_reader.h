@@ -8,14 +8,16 @@
 // references and typed primitives. It rejects, with the byte offset, unknown
 // record kinds, truncation, ids used twice, class descriptions that the caller's check refuses,
 // and lengths or counts that the remaining bytes cannot hold (before allocating for them). Work
-// and memory are linear in the stream's size (memory grows with the values actually read, never
-// with a declared length); inline objects nest at most kMaxNesting deep.
+// and memory are linear in the stream's size (memory grows with what is read, never with a
+// declared length that the rest of the stream cannot hold); inline objects nest at most
+// kMaxNesting deep.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,11 +77,51 @@ struct Object {
     uint32_t layout = 0;  // Class: index into Graph::layouts
     // Class: members in layout order. Array: elements, with nulls in a row kept as one run; the
     // items of an array of primitives are checked but not kept (the avatar record holds none).
-    // Where they lie in Graph::values.
-    uint32_t firstValue = 0;
+    // They lie in Graph::values, which never moves them.
     uint32_t valueCount = 0;
+    const Value* values = nullptr;
     std::string_view text;  // String: UTF-8 bytes, a view into the stream
     TypeInfo item;          // Array (ArraySingleString: String, ArraySingleObject: Object)
+};
+
+// The objects of a stream by index, in chunks of a fixed size: growing the table never copies
+// it, and it takes at most one chunk more than its objects.
+class ObjectTable {
+public:
+    Object& add() {
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<Object[]>(kChunk));
+        return (*this)[size_++];
+    }
+    Object& operator[](size_t index) { return chunks_[index / kChunk][index % kChunk]; }
+    const Object& operator[](size_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr size_t kChunk = 128;  // a typical record's objects
+    std::vector<std::unique_ptr<Object[]>> chunks_;
+    size_t size_ = 0;
+};
+
+// Runs of values, each in one piece, handed out from chunks that never move: a stream's values
+// take what they need and at most one chunk more, whatever their number.
+class ValueStore {
+public:
+    // Room for `count` values in one piece (null values), kept until the store goes.
+    std::span<Value> add(size_t count) {
+        if (count > left_) return addChunk(count);
+        const std::span<Value> run(next_, count);
+        next_ += count;
+        left_ -= count;
+        return run;
+    }
+
+private:
+    std::span<Value> addChunk(size_t count);
+
+    static constexpr size_t kChunk = 256;  // a typical record's values
+    std::vector<std::unique_ptr<Value[]>> chunks_;
+    Value* next_ = nullptr;  // the free rest of the last ordinary chunk
+    size_t left_ = 0;
 };
 
 // Object ids to indices into the object table. Writers number objects from 1 up (inline values
@@ -105,12 +147,12 @@ private:
     size_t count_ = 0;
 };
 
-// Every object of a stream in flat tables: objects in the order their records begin, and the
-// class members and values they hold, each object's run in one piece.
+// Every object of a stream in tables: objects in the order their records begin, class
+// descriptions with their members, and the values each object holds, in one piece.
 struct Graph {
     int32_t rootId = 0;
-    std::vector<Object> objects;
-    std::vector<Value> values;
+    ObjectTable objects;
+    ValueStore values;
     std::vector<ClassLayout> layouts;
     std::vector<Member> members;
     ObjectIds objectsById;
@@ -122,7 +164,7 @@ struct Graph {
         const int64_t index = objectsById.find(id);
         return index < 0 ? nullptr : &objects[size_t(index)];
     }
-    std::span<const Value> valuesOf(const Object& o) const { return {values.data() + o.firstValue, o.valueCount}; }
+    static std::span<const Value> valuesOf(const Object& o) { return {o.values, o.valueCount}; }
     const ClassLayout& layoutOf(const Object& o) const { return layouts[o.layout]; }
     std::span<const Member> membersOf(const ClassLayout& l) const {
         return {members.data() + l.firstMember, l.memberCount};

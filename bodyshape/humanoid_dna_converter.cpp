@@ -1,7 +1,9 @@
 #include "bodyshape/humanoid_dna_converter.h"
 
 #include <cmath>
+#include <span>
 
+#include "platform/assert.h"
 #include "platform/avatar/asset_index.h"
 #include "platform/avatar/package_errors.h"
 #include "platform/math.h"
@@ -32,65 +34,85 @@ namespace {
 
 // The offset of a DNA value from neutral.
 inline float d(float value) { return value - 0.5f; }
-inline Vector3 same(float v) { return {v, v, v}; }
+// A scale the same on every axis.
+struct Uniform {
+    float value;
+};
+inline Uniform same(float v) { return {v}; }
 
-// A turn about one axis: Quaternion::euler with the other two angles zero, without their
-// identity turns.
-inline Quaternion turnAboutX(float degrees) {
-    const float half = degrees * kRadiansPerDegree * 0.5f;
-    return {std::sin(half), 0, 0, std::cos(half)};
-}
-inline Quaternion turnAboutY(float degrees) {
-    const float half = degrees * kRadiansPerDegree * 0.5f;
-    return {0, std::sin(half), 0, std::cos(half)};
-}
-inline Quaternion turnAboutZ(float degrees) {
-    const float half = degrees * kRadiansPerDegree * 0.5f;
-    return {0, 0, std::sin(half), std::cos(half)};
-}
+// A turn about one axis, and the same turn the other way: Quaternion::euler with the other two
+// angles zero, without their identity turns. The mirrored turn is the exact negation of the
+// sine, so each pair of mirrored bones costs one sine and cosine.
+struct Turn {
+    float sine, cosine;
+    explicit Turn(float degrees) {
+        const float half = degrees * kRadiansPerDegree * 0.5f;
+        sine = std::sin(half);
+        cosine = std::cos(half);
+    }
+    Quaternion aboutX(float sign) const { return {sign * sine, 0, 0, cosine}; }
+    Quaternion aboutY(float sign) const { return {0, sign * sine, 0, cosine}; }
+    Quaternion aboutZ(float sign) const { return {0, 0, sign * sine, cosine}; }
+};
 
-// The converter's edits: worked out first into a fixed table, then written into the bones by
-// their slots in the skeleton, one tight loop of stores with nothing else in between.
+// The converter's edits: worked out first into fixed lists, one per kind of edit, then written
+// into the live bones, one tight loop of stores per list with nothing else in between.
 class BoneEdits {
 public:
     using Bone = HumanoidDnaConverterBase::Bone;
-    static constexpr int kCapacity = 89;
 
-    void setScale(Bone bone, Vector3 scale) { add({bone, Edit::Scale, weightless(scale)}); }
-    void addPosition(Bone bone, Vector3 offset, float weight) { add({bone, Edit::Move, {offset.x, offset.y, offset.z, weight}}); }
-    void setRotation(Bone bone, Quaternion rotation) { add({bone, Edit::Turn, {rotation.x, rotation.y, rotation.z, rotation.w}}); }
+    void setScale(Bone bone, Vector3 scale) { scales_.add({bone, scale.x, scale.y, scale.z}); }
+    void setScale(Bone bone, Uniform scale) { uniformScales_.add({bone, scale.value}); }
+    // Every offset is added whole (weight 1).
+    void addPosition(Bone bone, Vector3 offset) { moves_.add({bone, offset.x, offset.y, offset.z}); }
+    void setRotation(Bone bone, Quaternion q) { turns_.add({bone, q.x, q.y, q.z, q.w}); }
 
-    void applyTo(Skeleton& skeleton) const {
+    void applyTo(const Skeleton& skeleton) const {
         // Looked up once per conversion; no bone can be destroyed while the edits are written.
-        std::array<Transform*, HumanoidDnaConverterBase::kBoneCount> bones;
-        skeleton.liveTransforms(skeleton.slotsOf(HumanoidDnaConverterBase::boneHashes()), bones);
-        for (int i = 0; i < count_; ++i) {
-            const Edit& edit = edits_[size_t(i)];
-            Transform* bone = bones[size_t(edit.bone)];
-            if (!bone) continue;
-            const std::array<float, 4>& v = edit.values;
-            switch (edit.kind) {
-                case Edit::Scale: bone->setLocalScale({v[0], v[1], v[2]}); break;
-                case Edit::Move: bone->setLocalPosition(bone->localPosition() + Vector3{v[0], v[1], v[2]} * v[3]); break;
-                case Edit::Turn: bone->setLocalRotation({v[0], v[1], v[2], v[3]}); break;
-            }
-        }
+        const Skeleton::LiveBones bones(skeleton, HumanoidDnaConverterBase::boneHashes());
+        for (const auto& [bone, x, y, z] : scales_.edits())
+            if (Transform* t = bones[size_t(bone)]) t->setLocalScale({x, y, z});
+        for (const auto& [bone, v] : uniformScales_.edits())
+            if (Transform* t = bones[size_t(bone)]) t->setLocalScale({v, v, v});
+        for (const auto& [bone, x, y, z] : moves_.edits())
+            if (Transform* t = bones[size_t(bone)]) t->setLocalPosition(t->localPosition() + Vector3{x, y, z});
+        for (const auto& [bone, x, y, z, w] : turns_.edits())
+            if (Transform* t = bones[size_t(bone)]) t->setLocalRotation({x, y, z, w});
     }
 
 private:
-    // Plain values, so that the table costs nothing to set up: a scale, an offset and its
-    // weight, or a rotation's x, y, z and w.
-    struct Edit {
-        enum Kind : uint8_t { Scale, Move, Turn };
+    // Plain values, so that the lists cost nothing to set up.
+    struct VectorEdit {
         Bone bone;
-        Kind kind;
-        std::array<float, 4> values;
+        float x, y, z;
     };
-    static constexpr std::array<float, 4> weightless(Vector3 v) { return {v.x, v.y, v.z, 0}; }
-    void add(const Edit& edit) { edits_[size_t(count_++)] = edit; }
+    struct UniformEdit {
+        Bone bone;
+        float value;
+    };
+    struct TurnEdit {
+        Bone bone;
+        float x, y, z, w;
+    };
+    template <class Edit, int Capacity>
+    class List {
+    public:
+        void add(const Edit& edit) {
+            KELO_ASSERT(count_ < Capacity, "more bone edits of one kind than a conversion makes");
+            edits_[size_t(count_++)] = edit;
+        }
+        std::span<const Edit> edits() const { return std::span(edits_.data(), size_t(count_)); }
 
-    std::array<Edit, kCapacity> edits_;
-    int count_ = 0;
+    private:
+        std::array<Edit, Capacity> edits_;
+        int count_ = 0;
+    };
+    // 51 scales (25 of the female's and 24 of the male's the same on every axis), 33 offsets
+    // and 5 turns: the 89 edits of either body.
+    List<VectorEdit, 27> scales_;
+    List<UniformEdit, 25> uniformScales_;
+    List<VectorEdit, 33> moves_;
+    List<TurnEdit, 5> turns_;
 };
 
 // The shared list of edits. `Male` picks the male constants where the two bodies differ.
@@ -111,8 +133,9 @@ void convertHumanoid(AvatarData& data, Skeleton& skeleton) {
     const float eye = clamp(1 + 0.3f * d(n.eyeSize), 0.7f, 1.4f);
     s.setScale(LeftEye, same(eye));
     s.setScale(RightEye, same(eye));
-    s.setRotation(LeftEyeAdjust, turnAboutX(20 * d(n.eyeRotation)));
-    s.setRotation(RightEyeAdjust, turnAboutX(-20 * d(n.eyeRotation)));
+    const Turn eyes(20 * d(n.eyeRotation));
+    s.setRotation(LeftEyeAdjust, eyes.aboutX(1));
+    s.setRotation(RightEyeAdjust, eyes.aboutX(-1));
     if constexpr (Male) {
         s.setScale(Spine1Adjust, {1, clamp(0.9f + 0.1f * d(n.upperWeight) + 0.5f * d(n.upperMuscle), 0.45f, 1.5f),
                                     clamp(0.7f + 0.45f * d(n.upperWeight) + 0.45f * d(n.upperMuscle), 0.55f, 1.15f)});
@@ -163,61 +186,62 @@ void convertHumanoid(AvatarData& data, Skeleton& skeleton) {
     s.setScale(LeftEarAdjust, same(ears));
     s.setScale(RightEarAdjust, same(ears));
     s.addPosition(LeftEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(-0.03f * d(n.headWidth), -0.03f, 0.03f),
-                                    clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)}, 1);
+                                    clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)});
     s.addPosition(RightEarAdjust, {clamp(-0.01f * d(n.headWidth), -0.01f, 0.01f), clamp(0.03f * d(n.headWidth), -0.03f, 0.03f),
-                                     clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)}, 1);
-    s.setRotation(LeftEarAdjust, turnAboutZ(clamp(40 * d(n.earsRotation), -15.0f, 40.0f)));
-    s.setRotation(RightEarAdjust, turnAboutZ(clamp(-40 * d(n.earsRotation), -40.0f, 15.0f)));
+                                     clamp(0.02f * d(n.earsPosition), -0.02f, 0.02f)});
+    // The right ear's turn, clamp(-40 d, -40, 15), is the left one's mirrored.
+    const Turn earTurn(clamp(40 * d(n.earsRotation), -15.0f, 40.0f));
+    s.setRotation(LeftEarAdjust, earTurn.aboutZ(1));
+    s.setRotation(RightEarAdjust, earTurn.aboutZ(-1));
     s.setScale(NoseBaseAdjust, {clamp(1 + 1.5f * d(n.noseSize), Male ? 0.25f : 0.4f, 3.0f),
                                   clamp(1 + d(n.noseWidth) + 0.15f * d(n.noseSize), 0.25f, 3.0f),
                                   clamp(1 + 0.15f * d(n.noseSize) + 0.75f * d(n.noseFlatten), 0.25f, 3.0f)});
     s.setScale(NoseMiddleAdjust, {clamp(1 + d(n.noseSize) + (Male ? 1.5f : 1.9f) * d(n.noseCurve), 0.5f, 3.0f),
                                     clamp(1 + 0.15f * d(n.noseCurve) + 0.25f * d(n.noseSize) + 0.5f * d(n.noseWidth), 0.5f, 3.0f),
                                     clamp(1 + 0.15f * d(n.noseCurve) + 0.1f * d(n.noseSize), 0.5f, 3.0f)});
-    s.setRotation(NoseBaseAdjust, turnAboutY(clamp(60 * d(n.noseInclination), -60.0f, 30.0f)));
+    s.setRotation(NoseBaseAdjust, Turn(clamp(60 * d(n.noseInclination), -60.0f, 30.0f)).aboutY(1));
     const Vector3 noseBase = Male ? Vector3{clamp(-0.025f * d(n.nosePronounced), -0.025f, 0.025f), 0,
                                             clamp(0.025f * d(n.nosePosition), -0.025f, 0.025f)}
                                   : Vector3{clamp(-0.0125f * d(n.nosePronounced), -0.025f, 0.025f), 0,
                                             clamp(0.0125f * d(n.nosePosition), -0.025f, 0.025f)};
-    s.addPosition(NoseBaseAdjust, noseBase, 1);
+    s.addPosition(NoseBaseAdjust, noseBase);
     s.addPosition(NoseMiddleAdjust,
                   Male ? Vector3{clamp(-0.012f * d(n.nosePronounced), -0.012f, 0.012f), 0,
                                  clamp(0.015f * d(n.nosePosition), -0.015f, 0.015f)}
                        : Vector3{clamp(-0.006f * d(n.nosePronounced), -0.012f, 0.012f), 0,
-                                 clamp(0.007f * d(n.nosePosition), -0.015f, 0.015f)},
-                  1);
+                                 clamp(0.007f * d(n.nosePosition), -0.015f, 0.015f)});
     // The nostrils follow the nose base with the same constants.
-    s.addPosition(LeftNoseAdjust, noseBase, 1);
-    s.addPosition(RightNoseAdjust, noseBase, 1);
-    s.addPosition(UpperLipsAdjust, {0, 0, clamp(0.0045f * d(n.nosePosition), -0.0045f, 0.0045f)}, 1);
+    s.addPosition(LeftNoseAdjust, noseBase);
+    s.addPosition(RightNoseAdjust, noseBase);
+    s.addPosition(UpperLipsAdjust, {0, 0, clamp(0.0045f * d(n.nosePosition), -0.0045f, 0.0045f)});
     s.setScale(MandibleAdjust, {clamp(1 + 0.18f * d(n.chinPronounced), 0.55f, 1.75f), clamp(1 + 1.3f * d(n.chinSize), 0.75f, 1.3f), 1});
-    s.addPosition(MandibleAdjust, {0, 0, clamp(0.0075f * d(n.chinPosition), -0.0075f, 0.0075f)}, 1);
+    s.addPosition(MandibleAdjust, {0, 0, clamp(0.0075f * d(n.chinPosition), -0.0075f, 0.0075f)});
     s.addPosition(LeftLowMaxilarAdjust, {0, clamp(0.025f * d(n.jawsSize), -0.025f, 0.025f),
-                                           clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)}, 1);
+                                           clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)});
     s.addPosition(RightLowMaxilarAdjust, {0, clamp(-0.025f * d(n.jawsSize), -0.025f, 0.025f),
-                                            clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)}, 1);
+                                            clamp(0.03f * d(n.jawsPosition), -0.03f, 0.03f)});
     const float cheek = clamp(1 + 1.05f * d(n.cheekSize), 0.35f, 2.05f);
     s.setScale(LeftCheekAdjust, same(cheek));
     s.setScale(RightCheekAdjust, same(cheek));
     const Vector3 cheekOffset{0, 0, clamp(0.03f * d(n.cheekPosition), -0.03f, 0.03f)};
-    s.addPosition(LeftCheekAdjust, cheekOffset, 1);
-    s.addPosition(RightCheekAdjust, cheekOffset, 1);
+    s.addPosition(LeftCheekAdjust, cheekOffset);
+    s.addPosition(RightCheekAdjust, cheekOffset);
     const Vector3 lowCheek{Male ? clamp(-0.07f * d(n.lowCheekPronounced), -0.07f, 0.07f)
                                 : clamp(-0.035f * d(n.lowCheekPronounced), -0.07f, 0.035f),
                            0, clamp(0.06f * d(n.lowCheekPosition), -0.06f, 0.06f)};
-    s.addPosition(LeftLowCheekAdjust, lowCheek, 1);
-    s.addPosition(RightLowCheekAdjust, lowCheek, 1);
+    s.addPosition(LeftLowCheekAdjust, lowCheek);
+    s.addPosition(RightLowCheekAdjust, lowCheek);
     const float brow = clamp(-0.015f * d(n.foreheadSize), -0.025f, 0.005f);
-    s.addPosition(NoseTopAdjust, {brow, 0, clamp(-0.025f * d(n.foreheadPosition) - 0.0015f * d(n.foreheadSize), -0.015f, 0.0025f)}, 1);
+    s.addPosition(NoseTopAdjust, {brow, 0, clamp(-0.025f * d(n.foreheadPosition) - 0.0015f * d(n.foreheadSize), -0.015f, 0.0025f)});
     const Vector3 browLow{brow, 0, clamp(-0.02f * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.015f, 0.005f)};
     const Vector3 browMiddle{brow, 0, clamp((Male ? -0.05f : -0.04f) * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.025f, 0.005f)};
     const Vector3 browUp{brow, 0, clamp(-0.007f * d(n.foreheadPosition) - 0.005f * d(n.foreheadSize), -0.01f, 0.005f)};
-    s.addPosition(LeftEyebrowLowAdjust, browLow, 1);
-    s.addPosition(LeftEyebrowMiddleAdjust, browMiddle, 1);
-    s.addPosition(LeftEyebrowUpAdjust, browUp, 1);
-    s.addPosition(RightEyebrowLowAdjust, browLow, 1);
-    s.addPosition(RightEyebrowMiddleAdjust, browMiddle, 1);
-    s.addPosition(RightEyebrowUpAdjust, browUp, 1);
+    s.addPosition(LeftEyebrowLowAdjust, browLow);
+    s.addPosition(LeftEyebrowMiddleAdjust, browMiddle);
+    s.addPosition(LeftEyebrowUpAdjust, browUp);
+    s.addPosition(RightEyebrowLowAdjust, browLow);
+    s.addPosition(RightEyebrowMiddleAdjust, browMiddle);
+    s.addPosition(RightEyebrowUpAdjust, browUp);
     const float lipsX = clamp(1 + 0.05f * d(n.lipsSize), 1.0f, 1.05f);
     const float lips = clamp(1 + 0.9f * d(n.lipsSize), 0.65f, 1.5f);
     const float lowerLip = clamp(1 + d(n.lipsSize), 0.65f, 1.5f);
@@ -228,17 +252,17 @@ void convertHumanoid(AvatarData& data, Skeleton& skeleton) {
     s.setScale(LeftLipsInferiorAdjust, {lipsX, lips, lips});
     s.setScale(RightLipsInferiorAdjust, {lipsX, lips, lips});
     const float lipDepth = clamp(-0.008f * d(n.lipsSize), -0.1f, 0.1f);
-    s.addPosition(LipsInferiorAdjust, {0, 0, lipDepth}, 1);
-    s.addPosition(LeftLipsAdjust, {0, clamp(0.03f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
-    s.addPosition(RightLipsAdjust, {0, clamp(-0.03f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
-    s.addPosition(LeftLipsSuperiorMiddleAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), 0}, 1);
-    s.addPosition(RightLipsSuperiorMiddleAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), 0}, 1);
-    s.addPosition(LeftLipsInferiorAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), lipDepth}, 1);
-    s.addPosition(RightLipsInferiorAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), lipDepth}, 1);
+    s.addPosition(LipsInferiorAdjust, {0, 0, lipDepth});
+    s.addPosition(LeftLipsAdjust, {0, clamp(0.03f * d(n.mouthSize), -0.02f, 0.005f), 0});
+    s.addPosition(RightLipsAdjust, {0, clamp(-0.03f * d(n.mouthSize), -0.005f, 0.02f), 0});
+    s.addPosition(LeftLipsSuperiorMiddleAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), 0});
+    s.addPosition(RightLipsSuperiorMiddleAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), 0});
+    s.addPosition(LeftLipsInferiorAdjust, {0, clamp(0.007f * d(n.mouthSize), -0.02f, 0.005f), lipDepth});
+    s.addPosition(RightLipsInferiorAdjust, {0, clamp(-0.007f * d(n.mouthSize), -0.005f, 0.02f), lipDepth});
     const float position = Male ? clamp(0.88f + d(n.height) + d(n.legsSize), 0.5f, 2.0f)
                                 : clamp(0.81f + d(n.height) + d(n.legsSize), 0.4f, 1.8f);
     s.setScale(Position, same(position));
-    s.addPosition(Position, {clamp((Male ? -0.2f : -0.17f) * d(n.feetSize), -0.15f, 0.0675f), 0, 0}, 1);
+    s.addPosition(Position, {clamp((Male ? -0.2f : -0.17f) * d(n.feetSize), -0.15f, 0.0675f), 0, 0});
     const float lowerBack = clamp(1 - d(n.legsSize), 0.5f, 3.0f);
     s.setScale(LowerBack, same(lowerBack));
     s.setScale(Head, same(clamp(1 + 2 * d(n.headSize), 0.5f, 2.0f)));
@@ -254,14 +278,14 @@ void convertHumanoid(AvatarData& data, Skeleton& skeleton) {
     const float feet = clamp(1 + 2 * d(n.feetSize), 0.5f, 2.0f);
     s.setScale(LeftFoot, same(feet));
     s.setScale(RightFoot, same(feet));
-    s.addPosition(LeftUpLeg, {0, clamp(-0.035f * d(n.lowerWeight) - 0.15f * d(n.legSeparation) + 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
-    s.addPosition(RightUpLeg, {0, clamp(0.15f * d(n.legSeparation) + 0.035f * d(n.lowerWeight) - 0.1f * d(n.legsSize), -0.055f, 0.055f), 0}, 1);
+    s.addPosition(LeftUpLeg, {0, clamp(-0.035f * d(n.lowerWeight) - 0.15f * d(n.legSeparation) + 0.1f * d(n.legsSize), -0.055f, 0.055f), 0});
+    s.addPosition(RightUpLeg, {0, clamp(0.15f * d(n.legSeparation) + 0.035f * d(n.lowerWeight) - 0.1f * d(n.legsSize), -0.055f, 0.055f), 0});
     if constexpr (Male) {
-        s.addPosition(LeftShoulder, {0, clamp(-0.003f - 0.265f * d(n.upperMuscle), -0.085f, 0.015f), 0}, 1);
-        s.addPosition(RightShoulder, {0, clamp(0.003f + 0.265f * d(n.upperMuscle), -0.015f, 0.085f), 0}, 1);
+        s.addPosition(LeftShoulder, {0, clamp(-0.003f - 0.265f * d(n.upperMuscle), -0.085f, 0.015f), 0});
+        s.addPosition(RightShoulder, {0, clamp(0.003f + 0.265f * d(n.upperMuscle), -0.015f, 0.085f), 0});
     } else {
-        s.addPosition(LeftShoulder, {0, clamp(-0.0235f * d(n.upperMuscle), -0.025f, 0.015f), 0}, 1);
-        s.addPosition(RightShoulder, {0, clamp(0.0235f * d(n.upperMuscle), -0.015f, 0.025f), 0}, 1);
+        s.addPosition(LeftShoulder, {0, clamp(-0.0235f * d(n.upperMuscle), -0.025f, 0.015f), 0});
+        s.addPosition(RightShoulder, {0, clamp(0.0235f * d(n.upperMuscle), -0.015f, 0.025f), 0});
     }
     s.setScale(Mandible, same(clamp(1 + 0.35f * d(n.mandibleSize), 0.35f, 1.35f)));
 

@@ -44,7 +44,16 @@ Object::Object(const Object&) : handle_(registry().add(this)) {}
 Object::~Object() { registry().remove(handle_); }
 
 void Object::resolve(std::span<const Handle> handles, std::span<Object*> objects) {
-    for (size_t i = 0; i < handles.size(); ++i) objects[i] = resolve(handles[i]);
+    // Without a branch per handle: an index outside the table reads the empty slot 0, whose
+    // object is null, as the none handle does.
+    const Registry& r = registry();
+    const ObjectSlot* slots = r.slots.data();
+    const size_t count = r.slots.size();
+    for (size_t i = 0; i < handles.size(); ++i) {
+        const Handle handle = handles[i];
+        const ObjectSlot& slot = slots[handle.index < count ? handle.index : 0];
+        objects[i] = slot.generation == handle.generation ? slot.object : nullptr;
+    }
 }
 
 }  // namespace kelo

@@ -1,19 +1,25 @@
 #include "platform/avatar/skeleton.h"
 
 #include <algorithm>
-#include <array>
 
 namespace kelo {
+
+Skeleton& Skeleton::operator=(const Skeleton& other) {
+    bones_ = other.bones_;
+    byHash_ = other.byHash_;
+    boneLists_.clear();
+    return *this;
+}
 
 void Skeleton::addBone(std::string name, Transform& transform) {
     const NameHash hash = nameHash(name);
     Bone bone{hash, std::move(name), Ref<Transform>(transform), transform.localPosition(),
               transform.localRotation(), transform.localScale()};
+    boneLists_.clear();
     if (int index = find(hash); index >= 0) {
         bones_[size_t(index)] = std::move(bone);
         return;
     }
-    slotTables_.clear();
     bones_.push_back(std::move(bone));
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
                                [](const auto& entry, NameHash h) { return entry.first < h; });
@@ -23,7 +29,7 @@ void Skeleton::addBone(std::string name, Transform& transform) {
 void Skeleton::removeBone(NameHash hash) {
     const int index = find(hash);
     if (index < 0) return;
-    slotTables_.clear();
+    boneLists_.clear();
     bones_.erase(bones_.begin() + index);
     std::erase_if(byHash_, [hash](const auto& entry) { return entry.first == hash; });
     for (auto& entry : byHash_)
@@ -65,27 +71,17 @@ void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
     if (Transform* t = live(hash)) t->setLocalRotation(rotation);
 }
 
-std::span<const int> Skeleton::slotsOf(std::span<const NameHash> bones) const {
-    for (const SlotTable& table : slotTables_)
-        if (table.bones == bones.data() && table.slots.size() == bones.size()) return table.slots;
-    SlotTable table{bones.data(), std::vector<int>(bones.size())};
-    for (size_t i = 0; i < bones.size(); ++i) table.slots[i] = find(bones[i]);
-    return slotTables_.emplace_back(std::move(table)).slots;
+const Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
+    for (const BoneList& list : boneLists_)
+        if (list.bones == bones.data() && list.transforms.size() == bones.size()) return list;
+    BoneList list{bones.data(), std::vector<Handle>(bones.size())};
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (const int index = find(bones[i]); index >= 0) list.transforms[i] = bones_[size_t(index)].transform.handle();
+    return boneLists_.emplace_back(std::move(list));
 }
 
-void Skeleton::liveTransforms(std::span<const int> slots, std::span<Transform*> transforms) const {
-    constexpr size_t kBatch = 32;
-    std::array<Handle, kBatch> handles;
-    std::array<Object*, kBatch> objects;
-    for (size_t start = 0; start < slots.size(); start += kBatch) {
-        const size_t n = std::min(kBatch, slots.size() - start);
-        for (size_t i = 0; i < n; ++i) {
-            const int slot = slots[start + i];
-            handles[i] = slot < 0 ? Handle{} : bones_[size_t(slot)].transform.handle();
-        }
-        Object::resolve(std::span(handles.data(), n), std::span(objects.data(), n));
-        for (size_t i = 0; i < n; ++i) transforms[start + i] = static_cast<Transform*>(objects[i]);
-    }
+void Skeleton::resolve(std::span<const NameHash> bones, std::span<Object*> objects) const {
+    Object::resolve(boneList(bones).transforms, objects);
 }
 
 void Skeleton::resetToRest() {

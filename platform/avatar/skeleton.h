@@ -5,10 +5,11 @@
 // the race's DNA converter runs, so offsets that a converter adds never pile up. Edits by a
 // hash the skeleton does not hold do nothing. Lookups and edits allocate nothing.
 //
-// A converter that edits the same bones on every build asks for their slots in the bone table
-// (`slotsOf`, looked up once per change of the table) and for their live transforms once per
-// pass of edits (`liveTransforms`), so that no edit looks a bone up by hash.
+// A converter that edits the same bones on every build takes their live transforms once per
+// pass of edits (`Skeleton::LiveBones`): the bones are found by hash once per change of the
+// bone table, and each pass only checks that they are still alive, so no edit looks a bone up.
 
+#include <array>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,6 +33,14 @@ public:
         Vector3 restScale = Vector3::one();
     };
 
+    Skeleton() = default;
+    // A copy holds the same bones (a template copy points them at the copied objects) and looks
+    // its bone lists up again, as its bones may be other objects.
+    Skeleton(const Skeleton& other) : bones_(other.bones_), byHash_(other.byHash_) {}
+    Skeleton& operator=(const Skeleton& other);
+    Skeleton(Skeleton&&) = default;
+    Skeleton& operator=(Skeleton&&) = default;
+
     // Adds a bone (its transform's current local pose becomes its rest pose); a bone of the
     // same hash is replaced.
     void addBone(std::string name, Transform& transform);
@@ -54,24 +63,34 @@ public:
     // Sets the bone's local rotation.
     void setRotation(NameHash hash, Quaternion rotation);
 
-    // The slot of each bone of `bones` in the bone table, -1 for a bone the skeleton lacks.
-    // `bones` is a fixed list that outlives the skeleton (it is remembered by its address): the
-    // slots are looked up on the first call after the bone table changed, later calls allocate
-    // nothing. The span lasts until the next call or change of the bone table.
-    std::span<const int> slotsOf(std::span<const NameHash> bones) const;
-    // The live transforms of the bones at `slots` into `transforms` (as long as `slots`; null for
-    // slot -1 or a destroyed bone), for a caller that edits many bones at once and destroys none
-    // in between.
-    void liveTransforms(std::span<const int> slots, std::span<Transform*> transforms) const;
+    // The live transforms of a fixed list of bones, for a pass that edits many bones at once and
+    // destroys none in between: null for a bone the skeleton lacks or one destroyed. The list
+    // outlives the skeleton (it is remembered by its address): it is looked up by hash on the
+    // first pass after the bone table changed; later passes only check that each bone is alive,
+    // and allocate nothing.
+    template <size_t N>
+    class LiveBones {
+    public:
+        LiveBones(const Skeleton& skeleton, const std::array<NameHash, N>& bones) { skeleton.resolve(bones, objects_); }
+        Transform* operator[](size_t i) const { return static_cast<Transform*>(objects_[i]); }
+
+    private:
+        std::array<Object*, N> objects_;  // bone transforms, filled by resolve
+    };
 
     // Every bone back at its rest position, rotation and scale.
     void resetToRest();
 
 private:
-    struct SlotTable {
+    // The bones of one fixed list, found in the bone table: the handle of each one's transform,
+    // none for a bone the skeleton lacks.
+    struct BoneList {
         const NameHash* bones;
-        std::vector<int> slots;
+        std::vector<Handle> transforms;
     };
+    const BoneList& boneList(std::span<const NameHash> bones) const;
+    // The objects behind the transforms of `bones` into `objects` (as long as `bones`).
+    void resolve(std::span<const NameHash> bones, std::span<Object*> objects) const;
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
@@ -79,8 +98,8 @@ private:
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
-    // Slots handed out by slotsOf; emptied whenever a bone is added or removed.
-    mutable std::vector<SlotTable> slotTables_;
+    // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
+    mutable std::vector<BoneList> boneLists_;
 };
 
 }  // namespace kelo
