@@ -476,6 +476,16 @@ private:
         return o.kind == Object::Kind::Class ? "class " + quotedExcerpt(graph_.layoutOf(o).name) : describe(o);
     }
 
+    // The errors of values, made out of line so that reading a sound record stays lean:
+    // "<role><problem>", and "<role> is <what o is>, not <expected>".
+    [[noreturn, gnu::cold, gnu::noinline]] static void fail(size_t offset, const Role& role, std::string_view problem) {
+        failAt(offset, role.text() + std::string(problem));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void failNot(size_t offset, const Role& role, const Object& o,
+                                                        std::string_view expected) const {
+        fail(offset, role, " is " + describeClass(o) + ", not " + std::string(expected));
+    }
+
     // The value of a class object's member, by its place in the record class's members.
     const Value& member(const Object& o, size_t field) const {
         return o.values[description(o).slot[field]];
@@ -488,10 +498,10 @@ private:
             case Value::Kind::Object: return &graph_.objects[v.object];
             case Value::Kind::Reference: {
                 const Object* target = graph_.find(v.id);
-                if (!target) failAt(v.offset, role.text() + " refers to object " + std::to_string(v.id) + ", which is never defined");
+                if (!target) fail(v.offset, role, " refers to object " + std::to_string(v.id) + ", which is never defined");
                 return target;
             }
-            default: failAt(v.offset, role.text() + " holds a primitive value where an object belongs");
+            default: fail(v.offset, role, " holds a primitive value where an object belongs");
         }
     }
 
@@ -506,7 +516,7 @@ private:
 
     int32_t int32(const Value& v, PrimitiveType expected, const char* what) {
         if (v.kind != Value::Kind::Primitive || v.primitive != expected) {
-            failAt(v.offset, std::string(what) + " is not a " + (expected == PrimitiveType::Int32 ? "32-bit integer" : "32-bit unsigned integer"));
+            fail(v.offset, what, expected == PrimitiveType::Int32 ? " is not a 32-bit integer" : " is not a 32-bit unsigned integer");
         }
         return int32_t(uint32_t(v.bits));
     }
@@ -515,16 +525,16 @@ private:
     void readString(const Value& v, const char* what, NullableString& name) {
         const Object* o = resolve(v, what);
         if (!o) return;
-        if (o->kind != Object::Kind::String) failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not a string");
+        if (o->kind != Object::Kind::String) failNot(v.offset, what, *o, "a string");
         spend(kNameCost + kBytesPerNameByte * o->text.size(), v.offset);
         name.emplace(o->text);
     }
 
     const Object& requireClass(const Value& v, RecordClass recordClass, const Role& role) {
         const Object* o = resolve(v, role);
-        if (!o) failAt(v.offset, role.text() + " is null");
+        if (!o) fail(v.offset, role, " is null");
         if (o->kind != Object::Kind::Class || description(*o).recordClass != recordClass) {
-            failAt(v.offset, role.text() + " is " + describeClass(*o) + ", not " + std::string(className(recordClass)));
+            failNot(v.offset, role, *o, className(recordClass));
         }
         return *o;
     }
@@ -546,8 +556,7 @@ private:
                                         item.className == className(*elementClass));
         }
         if (!fits) {
-            failAt(v.offset, std::string(what) + " is " + describeClass(*o) + ", not an array of " +
-                                 (elementClass ? std::string(className(*elementClass)) : std::string("strings")));
+            failNot(v.offset, what, *o, "an array of " + std::string(elementClass ? className(*elementClass) : "strings"));
         }
         return o;
     }
@@ -583,7 +592,7 @@ private:
         elements.reserve(o->valueCount);
         const Role element(what, true);
         for (const Value& value : graph_.valuesOf(*o)) {
-            if (value.kind == Value::Kind::NullRun) failAt(value.offset, element.text() + " is null");
+            if (value.kind == Value::Kind::NullRun) fail(value.offset, element, " is null");
             const Object& item = requireClass(value, elementClass, element);
             spend(elementCost<T>(), value.offset);
             readElement(item, elements.emplace_back());

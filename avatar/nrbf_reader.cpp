@@ -13,50 +13,43 @@ void failAt(size_t offset, std::string_view problem) {
     throw RecordFormatError("binary", "byte offset " + std::to_string(offset), std::string(problem));
 }
 
-bool ObjectIds::add(int32_t id, uint32_t index) {
-    const size_t at = magnitude(id);
-    std::vector<uint32_t>& table = tableFor(id);
+bool ObjectIds::addElsewhere(int32_t id, uint32_t index) {
+    const size_t at = slot(id);
     // An id past the table when it came may lie within it now: the map is asked too.
-    const bool inTable = id != 0 && at < table.size();
-    if ((inTable && table[at] != 0) || (!others_.empty() && others_.count(id))) return false;
+    if ((at < table_.size() && table_[at] != 0) || others_.count(id)) return false;
     ++count_;
-    const size_t limit = 2 * count_ + 1024;
-    if (inTable) {
-        table[at] = index + 1;
-    } else if (id != 0 && at <= limit) {
-        table.resize(std::min(std::max({at + 1, 2 * table.size(), size_t(64)}), limit + 1));
-        table[at] = index + 1;
+    const size_t limit = 2 * (2 * count_ + 1024);  // the slot of the id 2 * count + 1024
+    if (at < table_.size()) {
+        table_[at] = index + 1;
+    } else if (at <= limit) {
+        table_.resize(std::min(std::max({at + 1, 2 * table_.size(), size_t(128)}), limit + 1));
+        table_[at] = index + 1;
     } else {
         others_.emplace(id, index);
     }
     return true;
 }
 
+int64_t ObjectIds::findElsewhere(int32_t id) const {
+    auto it = others_.find(id);
+    return it == others_.end() ? -1 : int64_t(it->second);
+}
+
 void ObjectIds::expect(size_t objects) {
-    const size_t size = std::min(2 * objects, size_t(1024)) + 1;
-    if (positive_.size() < size) positive_.resize(size);
-    if (negative_.size() < size) negative_.resize(size);
+    const size_t size = 2 * std::min(2 * objects, size_t(1024)) + 1;
+    if (table_.size() < size) table_.resize(size);
 }
 
 std::span<Value> ValueStore::addChunk(size_t count) {
     if (count > kChunk / 4) {
-        // A long run gets a chunk of its own; the last chunk's rest stays for short ones.
-        chunks_.push_back(std::make_unique<Value[]>(count));
+        // The last chunk's rest stays for short runs.
+        chunks_.push_back(std::make_unique_for_overwrite<Value[]>(count));
         return {chunks_.back().get(), count};
     }
-    chunks_.push_back(std::make_unique<Value[]>(kChunk));
+    chunks_.push_back(std::make_unique_for_overwrite<Value[]>(kChunk));
     next_ = chunks_.back().get();
     left_ = kChunk;
     return add(count);
-}
-
-int64_t ObjectIds::find(int32_t id) const {
-    const size_t at = magnitude(id);
-    const std::vector<uint32_t>& table = tableFor(id);
-    if (id != 0 && at < table.size() && table[at] != 0) return int64_t(table[at]) - 1;
-    if (others_.empty()) return -1;
-    auto it = others_.find(id);
-    return it == others_.end() ? -1 : int64_t(it->second);
 }
 
 namespace {
@@ -321,26 +314,27 @@ private:
         return uint32_t(graph_.layouts.size() - 1);
     }
 
-    // Adds an object under its id and returns its index; the values are filled in later.
-    uint32_t addObject(Object::Kind kind, int32_t id, size_t at) {
-        auto index = uint32_t(graph_.objects.size());
-        if (!graph_.objectsById.add(id, index)) failAbout(at, "object id ", id, " is used twice");
+    // Adds an object under its id; the values are filled in later. It keeps its place in the
+    // table while objects inside it are added.
+    Object& addObject(Object::Kind kind, int32_t id, size_t at) {
+        if (!graph_.objectsById.add(id, uint32_t(graph_.objects.size()))) failAbout(at, "object id ", id, " is used twice");
         Object& object = graph_.objects.add();
         object.kind = kind;
         object.id = id;
         object.offset = uint32_t(at);
-        return index;
+        return object;
     }
 
+    // Reads the object of a record and returns its index. The record's own object is the next
+    // one added: every record reads its head before the objects inside it.
     uint32_t readObject(RecordType type, size_t at) {
         if (++depth_ > kMaxNesting) failAbout(at, "objects are nested more than ", kMaxNesting, " deep");
-        uint32_t index = 0;
+        const auto index = uint32_t(graph_.objects.size());
         switch (type) {
             case RecordType::BinaryObjectString: {
                 int32_t id = i32();
                 std::string_view text = lengthPrefixedString();
-                index = addObject(Object::Kind::String, id, at);
-                graph_.objects[index].text = text;
+                addObject(Object::Kind::String, id, at).text = text;
                 break;
             }
             case RecordType::ClassWithId: {
@@ -351,10 +345,10 @@ private:
                 if (!described || described->kind != Object::Kind::Class) {
                     failAbout(metadataAt, "class description ", metadataId, " is not defined before its use");
                 }
-                uint32_t layout = described->layout;
-                index = addObject(Object::Kind::Class, id, at);
-                graph_.objects[index].layout = layout;
-                readMembers(index, layout);
+                const uint32_t layout = described->layout;
+                Object& object = addObject(Object::Kind::Class, id, at);
+                object.layout = layout;
+                readMembers(object, layout);
                 break;
             }
             case RecordType::SystemClassWithMembers:
@@ -362,30 +356,29 @@ private:
             case RecordType::SystemClassWithMembersAndTypes:
             case RecordType::ClassWithMembersAndTypes: {
                 int32_t id = 0;
-                uint32_t layout = readLayout(type, at, id);
-                index = addObject(Object::Kind::Class, id, at);
-                graph_.objects[index].layout = layout;
-                readMembers(index, layout);
+                const uint32_t layout = readLayout(type, at, id);
+                Object& object = addObject(Object::Kind::Class, id, at);
+                object.layout = layout;
+                readMembers(object, layout);
                 break;
             }
-            case RecordType::BinaryArray: index = readBinaryArray(at); break;
+            case RecordType::BinaryArray: readBinaryArray(at); break;
             case RecordType::ArraySinglePrimitive: {
                 int32_t id = i32();
                 int32_t length = count("array length", 1);
                 TypeInfo item{BinaryType::Primitive, primitiveType(), 0, {}};
-                index = addObject(Object::Kind::Array, id, at);
-                graph_.objects[index].item = item;
-                readElements(index, length);
+                Object& array = addObject(Object::Kind::Array, id, at);
+                array.item = item;
+                readElements(array, length);
                 break;
             }
             case RecordType::ArraySingleObject:
             case RecordType::ArraySingleString: {
                 int32_t id = i32();
                 int32_t length = count("array length", 0);
-                index = addObject(Object::Kind::Array, id, at);
-                graph_.objects[index].item.type =
-                    type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
-                readElements(index, length);
+                Object& array = addObject(Object::Kind::Array, id, at);
+                array.item.type = type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+                readElements(array, length);
                 break;
             }
             default: failAt(at, "a " + recordName(type) + " record is not an object");
@@ -394,7 +387,7 @@ private:
         return index;
     }
 
-    uint32_t readBinaryArray(size_t at) {
+    void readBinaryArray(size_t at) {
         int32_t id = i32();
         size_t shapeAt = pos_;
         uint8_t shape = u8();
@@ -416,27 +409,24 @@ private:
         if (item.type == BinaryType::Primitive && size_t(elements) > remaining() / std::max<size_t>(1, fixedSize(item.primitive))) {
             failAbout(rankAt, "array length ", elements, " is larger than the rest of the stream can hold");
         }
-        uint32_t index = addObject(Object::Kind::Array, id, at);
-        Object& array = graph_.objects[index];
+        Object& array = addObject(Object::Kind::Array, id, at);
         array.shape = ArrayShape(shape);
         array.rank = rank;
         array.zeroLowerBounds = zeroLowerBounds;
         array.item = item;
-        readElements(index, int32_t(elements));
-        return index;
+        readElements(array, int32_t(elements));
     }
 
     // A class object's members go straight to the graph's table. Each takes a byte at least, so
     // their slots are never more than the bytes left; a class the rest of the stream cannot hold
     // is read up to its fault, keeping nothing.
-    void readMembers(uint32_t index, uint32_t layoutIndex) {
+    void readMembers(Object& object, uint32_t layoutIndex) {
         const ClassLayout layout = graph_.layouts[layoutIndex];
         if (layout.memberCount > remaining()) {
             for (uint32_t i = 0; i < layout.memberCount; ++i) memberValue(layout, i);
             failAt(pos_, "the stream ends inside a record");  // not reached: the values ran out first
         }
         const std::span<Value> members = graph_.values.add(layout.memberCount);
-        Object& object = graph_.objects[index];
         object.values = members.data();
         object.valueCount = layout.memberCount;
         for (uint32_t i = 0; i < layout.memberCount; ++i) members[i] = memberValue(layout, i);
@@ -455,8 +445,8 @@ private:
     // inside, and move to the graph's table in one piece once complete. The stack grows with the
     // values read, not with the declared length: a length that the stream only pretends to fill
     // costs nothing before the stream runs out.
-    void readElements(uint32_t index, int32_t length) {
-        const TypeInfo item = graph_.objects[index].item;
+    void readElements(Object& array, int32_t length) {
+        const TypeInfo item = array.item;
         if (item.type == BinaryType::Primitive) {
             for (int32_t i = 0; i < length; ++i) primitive(item.primitive);
             return;
@@ -483,16 +473,15 @@ private:
             }
             scratch_.push_back(v);
         }
-        settleValues(index, mark);
+        settleValues(array, mark);
     }
 
-    // Moves the values above `mark` on the scratch stack to the graph as the object's own.
-    void settleValues(uint32_t index, size_t mark) {
+    // Moves the values above `mark` on the scratch stack to the graph as the array's elements.
+    void settleValues(Object& array, size_t mark) {
         const std::span<Value> elements = graph_.values.add(scratch_.size() - mark);
         std::copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), elements.begin());
-        Object& object = graph_.objects[index];
-        object.values = elements.data();
-        object.valueCount = uint32_t(elements.size());
+        array.values = elements.data();
+        array.valueCount = uint32_t(elements.size());
         scratch_.resize(mark);
     }
 

@@ -89,7 +89,7 @@ struct Object {
 class ObjectTable {
 public:
     Object& add() {
-        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<Object[]>(kChunk));
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<Object[]>(kChunk));
         return (*this)[size_++];
     }
     Object& operator[](size_t index) { return chunks_[index / kChunk][index % kChunk]; }
@@ -102,8 +102,9 @@ private:
     size_t size_ = 0;
 };
 
-// Runs of values, each in one piece, handed out from chunks that never move: a stream's values
-// take what they need and at most one chunk more, whatever their number.
+// Runs of values, each in one piece, handed out from chunks that never move. A short run that
+// does not fit the rest of a chunk starts the next one, so a stream's values take at most a third
+// more than they fill, and one chunk, whatever their number; a long run gets a chunk of its own.
 class ValueStore {
 public:
     // Room for `count` values in one piece (null values), kept until the store goes.
@@ -125,24 +126,39 @@ private:
 };
 
 // Object ids to indices into the object table. Writers number objects from 1 up (inline values
-// with the negated next number), so ids up to about twice the number of objects are kept in two
-// direct tables; any other id goes to an ordered map. No choice of ids can make a lookup slow or
-// the tables larger than a few times the object count.
+// with the negated next number), so ids up to about twice the number of objects are kept in a
+// direct table; any other id goes to an ordered map. No choice of ids can make a lookup slow or
+// the table larger than a few times the object count.
 class ObjectIds {
 public:
     // False, changing nothing, when the id is already taken.
-    bool add(int32_t id, uint32_t index);
+    bool add(int32_t id, uint32_t index) {
+        const size_t at = slot(id);
+        if (at < table_.size() && table_[at] == 0 && others_.empty()) {
+            table_[at] = index + 1;
+            ++count_;
+            return true;
+        }
+        return addElsewhere(id, index);
+    }
     // The index under `id`, or -1.
-    int64_t find(int32_t id) const;
-    // Sizes the tables for about `objects` objects at once, instead of growing them step by step.
+    int64_t find(int32_t id) const {
+        const size_t at = slot(id);
+        if (at < table_.size() && table_[at] != 0) return int64_t(table_[at]) - 1;
+        return others_.empty() ? -1 : findElsewhere(id);
+    }
+    // Sizes the table for about `objects` objects at once, instead of growing it step by step.
     void expect(size_t objects);
 
 private:
-    std::vector<uint32_t>& tableFor(int32_t id) { return id > 0 ? positive_ : negative_; }
-    const std::vector<uint32_t>& tableFor(int32_t id) const { return id > 0 ? positive_ : negative_; }
-    static size_t magnitude(int32_t id) { return size_t(id > 0 ? int64_t(id) : -int64_t(id)); }
+    // Ids 1, -1, 2, -2 ... take the slots 2, 1, 4, 3 ...; id 0 has none and goes to the map.
+    static size_t slot(int32_t id) {
+        return id > 0 ? 2 * size_t(id) : id < 0 ? 2 * size_t(-int64_t(id)) - 1 : SIZE_MAX;
+    }
+    bool addElsewhere(int32_t id, uint32_t index);
+    int64_t findElsewhere(int32_t id) const;
 
-    std::vector<uint32_t> positive_, negative_;  // index + 1 by |id|; 0 for none
+    std::vector<uint32_t> table_;  // index + 1 by slot; 0 for none
     std::map<int32_t, uint32_t> others_;
     size_t count_ = 0;
 };
