@@ -22,6 +22,7 @@ struct MemberType {
     int32_t libraryId = 0;                          // for Class
 };
 
+// Each record makes room for all its bytes at once and then fills them through a cursor.
 class NrbfWriter {
 public:
     // SerializedStreamHeader, version 1.0.
@@ -31,24 +32,24 @@ public:
                                   int32_t libraryId);
     // A class object that reuses the description of the earlier object `metadataId`.
     void classWithId(int32_t objectId, int32_t metadataId) {
-        uint8_t* at = room(9);
-        at[0] = uint8_t(RecordType::ClassWithId);
-        store(at + 1, uint32_t(objectId));
-        store(at + 5, uint32_t(metadataId));
-        used_ += 9;
+        Cursor c = room(9);
+        c.recordType(RecordType::ClassWithId);
+        c.int32(objectId);
+        c.int32(metadataId);
+        done(c);
     }
     void binaryObjectString(int32_t objectId, std::string_view value) {
-        uint8_t* at = room(5);
-        at[0] = uint8_t(RecordType::BinaryObjectString);
-        store(at + 1, uint32_t(objectId));
-        used_ += 5;
-        lengthPrefixedString(value);
+        Cursor c = room(5 + textRoom(value));
+        c.recordType(RecordType::BinaryObjectString);
+        c.int32(objectId);
+        c.text(value);
+        done(c);
     }
     void memberReference(int32_t idRef) {
-        uint8_t* at = room(5);
-        at[0] = uint8_t(RecordType::MemberReference);
-        store(at + 1, uint32_t(idRef));
-        used_ += 5;
+        Cursor c = room(5);
+        c.recordType(RecordType::MemberReference);
+        c.int32(idRef);
+        done(c);
     }
     void objectNull() { recordType(RecordType::ObjectNull); }
     void arraySingleString(int32_t objectId, int32_t length);
@@ -59,23 +60,21 @@ public:
     // The pieces that records are made of, for members written as raw values.
     void recordType(RecordType type) { byte(uint8_t(type)); }
     void byte(uint8_t value) {
-        *room(1) = value;
-        ++used_;
+        Cursor c = room(1);
+        c.byte(value);
+        done(c);
     }
     void int32(int32_t value) { uint32(uint32_t(value)); }
     void uint32(uint32_t value) {
-        store(room(4), value);
-        used_ += 4;
+        Cursor c = room(4);
+        c.uint32(value);
+        done(c);
     }
     // The UTF-8 bytes after their length as a 7-bit variable-length integer.
     void lengthPrefixedString(std::string_view value) {
-        uint8_t* at = room(5 + value.size());
-        size_t n = 0;
-        auto length = uint32_t(value.size());
-        for (; length >= 0x80; length >>= 7) at[n++] = uint8_t(length | 0x80);
-        at[n++] = uint8_t(length);
-        if (!value.empty()) std::memcpy(at + n, value.data(), value.size());
-        used_ += n + value.size();
+        Cursor c = room(textRoom(value));
+        c.text(value);
+        done(c);
     }
 
     // Room for `bytes` more bytes, so that a caller who knows roughly how long the stream gets
@@ -91,18 +90,39 @@ public:
     }
 
 private:
-    // Where the next `bytes` bytes go; the caller then counts them in `used_`.
-    uint8_t* room(size_t bytes) {
+    // Writes into room made before, through a pointer of its own that the compiler can keep in
+    // a register (stores through the buffer's bytes could change any member of the writer).
+    struct Cursor {
+        uint8_t* at;
+
+        void byte(uint8_t value) { *at++ = value; }
+        void recordType(RecordType type) { byte(uint8_t(type)); }
+        void int32(int32_t value) { uint32(uint32_t(value)); }
+        void uint32(uint32_t value) {
+            at[0] = uint8_t(value);
+            at[1] = uint8_t(value >> 8);
+            at[2] = uint8_t(value >> 16);
+            at[3] = uint8_t(value >> 24);
+            at += 4;
+        }
+        void text(std::string_view value) {
+            auto length = uint32_t(value.size());
+            for (; length >= 0x80; length >>= 7) byte(uint8_t(length | 0x80));
+            byte(uint8_t(length));
+            if (!value.empty()) std::memcpy(at, value.data(), value.size());
+            at += value.size();
+        }
+    };
+
+    // The most bytes a length-prefixed string takes.
+    static size_t textRoom(std::string_view value) { return 5 + value.size(); }
+
+    Cursor room(size_t bytes) {
         reserve(bytes);
-        return buffer_.data() + used_;
+        return {buffer_.data() + used_};
     }
+    void done(const Cursor& c) { used_ = size_t(c.at - buffer_.data()); }
     void grow(size_t bytes);
-    static void store(uint8_t* at, uint32_t value) {
-        at[0] = uint8_t(value);
-        at[1] = uint8_t(value >> 8);
-        at[2] = uint8_t(value >> 16);
-        at[3] = uint8_t(value >> 24);
-    }
 
     std::vector<uint8_t> buffer_;  // the bytes written, then room for more
     size_t used_ = 0;

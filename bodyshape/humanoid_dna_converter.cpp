@@ -68,7 +68,7 @@ public:
     void setRotation(Bone bone, Quaternion q) { turns_.add({bone, q.x, q.y, q.z, q.w}); }
 
     void applyTo(const Skeleton& skeleton) const {
-        // Looked up once per conversion; no bone can be destroyed while the edits are written.
+        // Taken once per conversion; no bone can be destroyed while the edits are written.
         const Skeleton::LiveBones bones(skeleton, HumanoidDnaConverterBase::boneHashes());
         for (const auto& [bone, x, y, z] : scales_.edits())
             if (Transform* t = bones[size_t(bone)]) t->setLocalScale({x, y, z});

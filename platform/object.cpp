@@ -28,6 +28,7 @@ struct Registry {
         ObjectSlot& slot = slots[handle.index];
         slot.object = nullptr;
         ++slot.generation;
+        ++detail::objectsDestroyed;
         free.push_back(handle.index);
     }
 };

@@ -50,6 +50,10 @@ public:
     // The live objects behind many handles in one pass (null for none or a destroyed one);
     // `objects` is as long as `handles`.
     static void resolve(std::span<const Handle> handles, std::span<Object*> objects);
+    // How many objects have been destroyed so far. While it stays the same, every object that a
+    // handle resolved to is still alive, so what it resolved to may be kept instead of resolving
+    // the handle again.
+    static inline uint64_t destroyedCount();
 
 private:
     Handle handle_;
@@ -66,7 +70,11 @@ struct ObjectSlot {
 // before the first object exists, so no handle resolves then.
 inline constinit const ObjectSlot* objectSlots = nullptr;
 inline constinit uint32_t objectSlotCount = 0;
+// Objects destroyed so far, counted by the registry.
+inline constinit uint64_t objectsDestroyed = 0;
 }  // namespace detail
+
+inline uint64_t Object::destroyedCount() { return detail::objectsDestroyed; }
 
 inline Object* Object::resolve(Handle handle) {
     if (handle.index == 0 || handle.index >= detail::objectSlotCount) return nullptr;

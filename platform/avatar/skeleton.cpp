@@ -71,17 +71,24 @@ void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
     if (Transform* t = live(hash)) t->setLocalRotation(rotation);
 }
 
-const Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
-    for (const BoneList& list : boneLists_)
+Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
+    for (BoneList& list : boneLists_)
         if (list.bones == bones.data() && list.transforms.size() == bones.size()) return list;
-    BoneList list{bones.data(), std::vector<Handle>(bones.size())};
+    BoneList list{bones.data(), std::vector<Handle>(bones.size()), std::vector<Object*>(bones.size()), 0};
     for (size_t i = 0; i < bones.size(); ++i)
         if (const int index = find(bones[i]); index >= 0) list.transforms[i] = bones_[size_t(index)].transform.handle();
+    Object::resolve(list.transforms, list.objects);
+    list.checkedAt = Object::destroyedCount();
     return boneLists_.emplace_back(std::move(list));
 }
 
-void Skeleton::resolve(std::span<const NameHash> bones, std::span<Object*> objects) const {
-    Object::resolve(boneList(bones).transforms, objects);
+std::span<Object* const> Skeleton::liveObjects(std::span<const NameHash> bones) const {
+    BoneList& list = boneList(bones);
+    if (list.checkedAt != Object::destroyedCount()) {
+        Object::resolve(list.transforms, list.objects);
+        list.checkedAt = Object::destroyedCount();
+    }
+    return list.objects;
 }
 
 void Skeleton::resetToRest() {

@@ -7,9 +7,12 @@
 //
 // A converter that edits the same bones on every build takes their live transforms once per
 // pass of edits (`Skeleton::LiveBones`): the bones are found by hash once per change of the
-// bone table, and each pass only checks that they are still alive, so no edit looks a bone up.
+// bone table and checked alive again only after an object was destroyed, so no edit looks a
+// bone up.
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -66,31 +69,38 @@ public:
     // The live transforms of a fixed list of bones, for a pass that edits many bones at once and
     // destroys none in between: null for a bone the skeleton lacks or one destroyed. The list
     // outlives the skeleton (it is remembered by its address): it is looked up by hash on the
-    // first pass after the bone table changed; later passes only check that each bone is alive,
-    // and allocate nothing.
+    // first pass after the bone table changed, and its bones are checked alive again only when
+    // an object has been destroyed since the last pass; a later pass allocates nothing.
     template <size_t N>
     class LiveBones {
     public:
-        LiveBones(const Skeleton& skeleton, const std::array<NameHash, N>& bones) { skeleton.resolve(bones, objects_); }
+        LiveBones(const Skeleton& skeleton, const std::array<NameHash, N>& bones) {
+            const std::span<Object* const> live = skeleton.liveObjects(bones);
+            std::copy_n(live.begin(), N, objects_.begin());
+        }
         Transform* operator[](size_t i) const { return static_cast<Transform*>(objects_[i]); }
 
     private:
-        std::array<Object*, N> objects_;  // bone transforms, filled by resolve
+        std::array<Object*, N> objects_;  // the bones' transforms
     };
 
     // Every bone back at its rest position, rotation and scale.
     void resetToRest();
 
 private:
-    // The bones of one fixed list, found in the bone table: the handle of each one's transform,
-    // none for a bone the skeleton lacks.
+    // The bones of one fixed list, found in the bone table: the handle of each one's transform
+    // (none for a bone the skeleton lacks), and the objects the handles resolved to when the
+    // destroyed count was `checkedAt`.
     struct BoneList {
         const NameHash* bones;
         std::vector<Handle> transforms;
+        std::vector<Object*> objects;
+        uint64_t checkedAt;
     };
-    const BoneList& boneList(std::span<const NameHash> bones) const;
-    // The objects behind the transforms of `bones` into `objects` (as long as `bones`).
-    void resolve(std::span<const NameHash> bones, std::span<Object*> objects) const;
+    BoneList& boneList(std::span<const NameHash> bones) const;
+    // The live objects behind the transforms of `bones` (as long as `bones`), until the bone
+    // table changes.
+    std::span<Object* const> liveObjects(std::span<const NameHash> bones) const;
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;

@@ -55,6 +55,7 @@ TEST_F(SkeletonPass, FollowsEveryChangeOfTheBoneTableAndEveryDestroyedBone) {
 
     hand.sceneObject().destroy();
     world.step(0.02f);
+    world.createObject("Newcomer");  // may take the destroyed hand's place in the object table
     EXPECT_EQ((Skeleton::LiveBones(skeleton, kPassBones)[2]), nullptr);
     EXPECT_EQ((Skeleton::LiveBones(skeleton, kPassBones)[0]), &newHead);
 }
