@@ -40,8 +40,6 @@ void BM_Converter(benchmark::State& state, const char* race, Converter convert) 
     for (auto _ : state) convert(data, *data.skeleton);
     reportAllocationsPerIteration(state, before, "allocs/op");
 }
-BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
-BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 // One known result of the converter: a bone transform and the local scale, position or rotation
 // the conversion leaves it with.
@@ -92,7 +90,10 @@ void BM_DirectBoneWrites(benchmark::State& state, const char* race, Converter co
     }
     reportAllocationsPerIteration(state, before, "allocs/op");
 }
+// Each conversion runs right beside its floor, so that a busy machine slows the two alike.
+BENCHMARK_CAPTURE(BM_Converter, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
 BENCHMARK_CAPTURE(BM_DirectBoneWrites, Female, "HumanFemale", &HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones);
+BENCHMARK_CAPTURE(BM_Converter, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 BENCHMARK_CAPTURE(BM_DirectBoneWrites, Male, "HumanMale", &HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones);
 
 void BM_DnaOnlyUpdate(benchmark::State& state) {
