@@ -71,6 +71,9 @@ public:
     Vector3 transformPoint(Vector3 p) const { return world().point(p); }
     Vector3 inverseTransformPoint(Vector3 p) const { return world().inverse().point(p); }
     const Affine& localToWorld() const { return world(); }
+    // Fetches what reading this transform's world pose or writing its local pose touches, ahead
+    // of the read (a hint for loops over bones that live apart).
+    void prefetch() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 2); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
