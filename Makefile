@@ -26,13 +26,15 @@ test: build asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
 
 # Each goal is a ratio within one binary, so short runs keep the whole suite to a few minutes.
-# Every benchmark runs BENCH_REPETITIONS times and the goals read its fastest repetition, so that
-# one noisy moment on a busy machine does not move a ratio.
+# Every benchmark runs BENCH_REPETITIONS times, its repetitions interleaved with the others' so
+# that they fall on different moments, and the goals read its fastest repetition: a busy moment
+# on one side of a ratio does not move it.
 BENCH_MIN_TIME ?= 0.1
-BENCH_REPETITIONS ?= 3
+BENCH_REPETITIONS ?= 5
 bench: build
 	for b in build/default/bench/bench_*; do \
-		$$b --benchmark_min_time=$(BENCH_MIN_TIME) --benchmark_repetitions=$(BENCH_REPETITIONS) || exit 1; \
+		$$b --benchmark_min_time=$(BENCH_MIN_TIME) --benchmark_repetitions=$(BENCH_REPETITIONS) \
+			--benchmark_enable_random_interleaving=true || exit 1; \
 	done
 
 fuzz: setup

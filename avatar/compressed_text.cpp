@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,67 +55,38 @@ size_t countOf(std::string_view text, char mark) {
     return count;
 }
 
-// The places in a text of the bytes that are one of two marks, in order. The marks of each word
-// are found before they are asked for, so finding one does not wait on the reading of the last.
-class MarkScan {
-public:
-    MarkScan(std::string_view text, char a, char b)
-        : word_(text.data()), end_(text.data() + text.size()), a_(a), b_(b) {
-        load();
-    }
-
-    // The next place of a mark; the end of the text once there is none.
-    const char* next() {
-        while (marks_ == 0) {
-            if (end_ - word_ <= 8) return end_;
-            word_ += 8;
-            load();
+// The first byte from `at` on that is `a` or `b`, or `end`.
+const char* findEither(const char* at, const char* end, char a, char b) {
+    for (; end - at >= 8; at += 8) {
+        const uint64_t word = wordAt(at);
+        if (const uint64_t marks = marksOf(word, a) | marksOf(word, b)) {
+            if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(marks) / 8;
+            break;  // the bytes below say which
         }
-        const char* at = word_ + std::countr_zero(marks_) / 8;
-        marks_ &= marks_ - 1;
-        return at;
     }
-
-private:
-    void load() {
-        const auto count = size_t(std::min<ptrdiff_t>(end_ - word_, 8));
-        const uint64_t word = wordAt(word_, count);
-        const uint64_t inText = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
-        marks_ = (marksOf(word, a_) | marksOf(word, b_)) & inText;
-    }
-
-    const char* word_;  // the word scanned, eight bytes or the text's last few
-    const char* end_;
-    char a_, b_;
-    uint64_t marks_ = 0;  // the marks of the word not handed out yet
-};
+    while (at != end && *at != a && *at != b) ++at;
+    return at;
+}
 
 // A text split at one mark, handing out its non-empty parts one at a time.
 class Parts {
 public:
-    Parts(std::string_view text, char mark)
-        : scan_(text, mark, mark), begin_(text.data()), end_(text.data() + text.size()) {}
+    Parts(std::string_view text, char mark) : text_(text), mark_(mark) {}
 
     // The next non-empty part into `part`; false when the text holds no more.
     bool next(std::string_view& part) {
-        while (!done_) {
-            const char* at = scan_.next();
-            const std::string_view piece(begin_, size_t(at - begin_));
-            done_ = at == end_;
-            begin_ = at + !done_;
-            if (!piece.empty()) {
-                part = piece;
-                return true;
-            }
-        }
-        return false;
+        while (at_ < text_.size() && text_[at_] == mark_) ++at_;
+        if (at_ >= text_.size()) return false;
+        const size_t begin = at_;
+        at_ = std::min(text_.find(mark_, begin), text_.size());
+        part = text_.substr(begin, at_ - begin);
+        return true;
     }
 
 private:
-    MarkScan scan_;
-    const char* begin_;  // start of the part after the last mark handed out
-    const char* end_;
-    bool done_ = false;
+    std::string_view text_;
+    char mark_;
+    size_t at_ = 0;
 };
 
 // Room for the entries of a body split at `mark`: one more than its marks, and no more than the
@@ -126,13 +98,14 @@ size_t roomFor(std::string_view body, char mark, size_t shortest) {
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view trimAsciiSpace(std::string_view s) {
+inline std::string_view trimAsciiSpace(std::string_view s) {
+    if (s.empty() || (!isAsciiSpace(s.front()) && !isAsciiSpace(s.back()))) return s;
     while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
-// The value of each hexadecimal digit, either case, or 16 for any other byte.
+// The value of each hexadecimal digit, either case, and 16 for every other byte.
 constexpr std::array<uint8_t, 256> kHexDigits = [] {
     std::array<uint8_t, 256> digits{};
     digits.fill(16);
@@ -143,15 +116,17 @@ constexpr std::array<uint8_t, 256> kHexDigits = [] {
 
 // Hexadecimal digits only, at least one, leading zeros allowed, the value within 32 bits.
 bool parseHex(std::string_view digits, uint32_t& value) {
-    if (digits.empty()) return false;
+    while (digits.size() > 8 && digits.front() == '0') digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 8) return false;
     uint32_t v = 0;
+    uint8_t all = 0;  // the digits' values or'ed together: above 15 when one is no digit
     for (char c : digits) {
         const uint8_t digit = kHexDigits[uint8_t(c)];
-        if (digit > 15 || v > 0x0FFFFFFFu) return false;
+        all |= digit;
         v = v << 4 | digit;
     }
     value = v;
-    return true;
+    return all <= 15;
 }
 
 // A decimal integer with one optional sign ('+' or '-'), the value within 32 bits signed.
@@ -243,48 +218,81 @@ private:
     // The entries of the body split at ';', each split at '=' into its name and value (further
     // parts ignored), taken from one scan of the body for both marks: it is most of the text.
     void readDna(std::string_view body, std::optional<std::vector<DnaDef>>& dna) {
+        // Entries are read a batch at a time, so that a section of up to a batch of them (all
+        // of an avatar's DNA) is stored in one allocation of the size it needs.
+        struct Entry {
+            const char* name;
+            size_t size;
+            int32_t val;
+        };
+        constexpr size_t kBatch = 64;
+        Entry batch[kBatch];
+        size_t batched = 0;
         std::vector<DnaDef> values;
-        bool anyEntry = false;  // a byte other than ';': the section replaces the DNA read before
-        std::string_view parts[2];
-        int partCount = 0;
-        MarkScan marks(body, '=', ';');
-        const char* const end = body.data() + body.size();
-        for (const char* begin = body.data();;) {
-            const char* const at = marks.next();
-            const bool entryEnds = at == end || *at == ';';
-            if (at != begin && partCount < 2) parts[partCount++] = std::string_view(begin, size_t(at - begin));
-            anyEntry = anyEntry || at != begin || !entryEnds;
-            if (entryEnds) {
-                if (partCount == 2) {
-                    const auto val = int32_t(hex(parts[1], "val"));
-                    if (values.empty()) values.reserve(roomFor(body, ';', 4));
-                    DnaDef& entry = values.emplace_back();
-                    entry.Name.emplace(parts[0]);
-                    entry.val = val;
-                }
-                partCount = 0;
+        auto store = [&](size_t room) {
+            if (values.empty()) values.reserve(room);
+            for (const Entry& read : std::span(batch, batched)) {
+                DnaDef& entry = values.emplace_back();
+                entry.Name.emplace(read.name, read.size);
+                entry.val = read.val;
             }
-            if (at == end) break;
-            begin = at + 1;
+            batched = 0;
+        };
+        auto add = [&](std::string_view name, uint32_t val) {
+            if (batched == kBatch) store(roomFor(body, ';', 4));
+            batch[batched++] = {name.data(), name.size(), int32_t(val)};
+        };
+        bool anyEntry = false;  // a byte other than ';': the section replaces the DNA read before
+        const char* p = body.data();
+        const char* const end = p + body.size();
+        while (true) {
+            while (p != end && *p == ';') ++p;
+            if (p == end) break;
+            anyEntry = true;
+            // The common entry, a name, '=' and up to eight hexadecimal digits, is read in one
+            // pass; any other is split at '=' as the rules say.
+            const char* const entry = p;
+            const char* const nameEnd = findEither(p, end, '=', ';');
+            if (nameEnd != entry && nameEnd != end && *nameEnd == '=') {
+                const char* const digits = nameEnd + 1;
+                const char* const last = end - digits > 8 ? digits + 8 : end;
+                const char* q = digits;
+                uint32_t val = 0;
+                for (uint8_t digit; q != last && (digit = kHexDigits[uint8_t(*q)]) < 16; ++q) val = val << 4 | digit;
+                if (q != digits && (q == end || *q == ';')) {
+                    add(std::string_view(entry, size_t(nameEnd - entry)), val);
+                    p = q;
+                    continue;
+                }
+            }
+            const char* const entryEnd = findEither(nameEnd, end, ';', ';');
+            Parts parts(std::string_view(entry, size_t(entryEnd - entry)), '=');
+            std::string_view name, value;
+            if (parts.next(name) && parts.next(value)) add(name, hex(value, "val"));
+            p = entryEnd;
         }
+        store(batched);
         if (anyEntry) dna = std::move(values);
     }
 
     int32_t decimal(std::string_view field, const char* what) const {
         int32_t value = 0;
-        if (!parseDecimal(trimAsciiSpace(field), value))
-            fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit decimal integer");
+        if (!parseDecimal(trimAsciiSpace(field), value)) failNumber(field, what, "32-bit decimal integer");
         return value;
     }
 
     uint32_t hex(std::string_view field, const char* what) const {
         uint32_t value = 0;
-        if (!parseHex(trimAsciiSpace(field), value))
-            fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit hexadecimal number");
+        if (!parseHex(trimAsciiSpace(field), value)) failNumber(field, what, "32-bit hexadecimal number");
         return value;
     }
 
-    [[noreturn]] void fail(const std::string& problem) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void failNumber(std::string_view field, const char* what,
+                                                           const char* number) const {
+        fail(std::string(what) + " " + quotedExcerpt(field) + " is not a " + number);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(const std::string& problem) const {
         size_t offset = size_t(piece_.data() - text_.data());
         throw RecordFormatError(kForm, "section " + quotedExcerpt(piece_) + " at byte " + std::to_string(offset),
                                 problem);
@@ -380,9 +388,24 @@ private:
         return size;
     }
 
+    // Most names are short: up to sixteen bytes are copied in two overlapping moves, not a call.
     static char* put(char* at, std::string_view text) {
-        std::memcpy(at, text.data(), text.size());
-        return at + text.size();
+        const char* from = text.data();
+        const size_t n = text.size();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(at, from, 8);
+            std::memcpy(at + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(at, from, 4);
+            std::memcpy(at + n - 4, from + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            at[0] = from[0];
+            at[n / 2] = from[n / 2];
+            at[n - 1] = from[n - 1];
+        } else if (n > 16) {
+            std::memcpy(at, from, n);
+        }
+        return at + n;
     }
 
     static char* decimal(char* at, int32_t value) { return std::to_chars(at, at + kDecimal, value).ptr; }
@@ -390,18 +413,27 @@ private:
     // Upper case, no leading zeros. Stores eight bytes at `at`, the digits first: every number
     // has room for eight digits, and what follows the digits is written over next.
     static char* hex(char* at, uint32_t value) {
-        const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
+        const int digits = (std::bit_width(value | 1) + 3) / 4;
         if constexpr (std::endian::native == std::endian::little) {
-            // Spread the eight nibbles over the eight bytes of x, nibble i in byte i, turn each
-            // into its digit, and put the most significant digit that is written first.
-            uint64_t x = value;
-            x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-            x = (x | x << 8) & 0x00FF00FF00FF00FFull;
-            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
-            const uint64_t letters = (x + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
-            x += 0x3030303030303030ull + letters * ('A' - '9' - 1);
-            x = __builtin_bswap64(x) >> (8 * (8 - digits));
-            std::memcpy(at, &x, sizeof x);
+            // Spread the nibbles over the bytes of a word, nibble i in byte i, turn each into its
+            // digit, and put the most significant digit that is written first. DNA values
+            // mostly have four digits, which take half the work.
+            if (value <= 0xFFFF) {
+                uint32_t x = value;
+                x = (x | x << 8) & 0x00FF00FFu;
+                x = (x | x << 4) & 0x0F0F0F0Fu;
+                x += 0x30303030u + ((x + 0x06060606u) >> 4 & 0x01010101u) * ('A' - '9' - 1);
+                x = __builtin_bswap32(x) >> (8 * (4 - digits));
+                std::memcpy(at, &x, sizeof x);
+            } else {
+                uint64_t x = value;
+                x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+                x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+                x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+                x += 0x3030303030303030ull + ((x + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull) * ('A' - '9' - 1);
+                x = __builtin_bswap64(x) >> (8 * (8 - digits));
+                std::memcpy(at, &x, sizeof x);
+            }
         } else {
             for (int i = digits - 1; i >= 0; --i) {
                 at[i] = "0123456789ABCDEF"[value & 0xF];

@@ -47,13 +47,20 @@ size_t utf16Length(std::string_view utf8) {
 }
 
 std::vector<uint8_t> toAsciiBytes(std::string_view utf8) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        Decoded d = decodeOne(utf8.substr(i));
-        bytes.push_back(d.codePoint < 0x80 ? uint8_t(d.codePoint) : uint8_t('?'));
-        i += d.length;
+    std::vector<uint8_t> bytes(utf8.size());
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            bytes[n] = byte;
+            ++i;
+        } else {
+            // A character of more than one byte, or an invalid byte, lies above code 127.
+            bytes[n] = '?';
+            i += decodeOne(utf8.substr(i)).length;
+        }
     }
+    bytes.resize(n);
     return bytes;
 }
 

@@ -45,42 +45,41 @@ double nanosecondsPer(benchmark::TimeUnit unit) {
     return 1;
 }
 
-// The console output and the memory of the goals. Google Benchmark hands over a benchmark's
-// repetitions together, followed by its aggregate rows (mean, median ...), which the goals do not
-// read. The console shows one row per benchmark: its fastest repetition, with each counter's
-// largest value, labelled with the number of repetitions and how much slower the slowest was.
+// The console output and the memory of the goals. Google Benchmark hands over each benchmark's
+// repetitions once they are all done (in turn, or interleaved with other benchmarks' when asked
+// to), and its aggregate rows (mean, median ...) apart, which the goals do not read. The console
+// shows, once all have run and in the order they were declared, one row per benchmark: its
+// fastest repetition with each counter's largest value, labelled with the number of repetitions
+// and how much slower the slowest was. Aggregate rows are shown only for a benchmark that has no
+// other.
 class RememberingReporter final : public benchmark::ConsoleReporter {
 public:
     RememberingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<std::string> reported;  // the benchmarks of this report, in order
-        std::vector<Run> failed;
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            if (run.error_occurred) {
-                failed.push_back(run);
-                continue;
+            if (run.run_type == Run::RT_Aggregate) {
+                aggregates_.push_back(run);
+            } else if (run.error_occurred) {
+                failed_.push_back(run);
+            } else {
+                remember(run);
             }
-            const std::string name = run.benchmark_name();
-            const double cpuTime = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
-            Measured& m = runs_[name];
-            if (m.repetitions == 0 || cpuTime < m.cpuTime) {
-                m.cpuTime = cpuTime;
-                m.fastest = run;
-            }
-            m.slowestCpuTime = std::max(m.slowestCpuTime, cpuTime);
-            for (const auto& [counter, value] : run.counters) {
-                auto [it, fresh] = m.counters.try_emplace(counter, value.value);
-                if (!fresh) it->second = std::max(it->second, double(value.value));
-            }
-            ++m.repetitions;
-            if (std::find(reported.begin(), reported.end(), name) == reported.end()) reported.push_back(name);
         }
+    }
+
+    void Finalize() override {
         std::vector<Run> rows;
-        for (const std::string& name : reported) rows.push_back(row(runs_[name]));
-        rows.insert(rows.end(), failed.begin(), failed.end());
+        for (const auto& [name, m] : runs_) rows.push_back(row(m));
+        rows.insert(rows.end(), failed_.begin(), failed_.end());
+        for (const Run& run : aggregates_)
+            if (!runs_.contains(run.run_name.str())) rows.push_back(run);
+        std::stable_sort(rows.begin(), rows.end(), [](const Run& a, const Run& b) {
+            return std::pair(a.family_index, a.per_family_instance_index) <
+                   std::pair(b.family_index, b.per_family_instance_index);
+        });
         if (!rows.empty()) ConsoleReporter::ReportRuns(rows);
+        ConsoleReporter::Finalize();
     }
 
     const Measured* find(const std::string& name) const {
@@ -89,6 +88,21 @@ public:
     }
 
 private:
+    void remember(const Run& run) {
+        const double cpuTime = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
+        Measured& m = runs_[run.benchmark_name()];
+        if (m.repetitions == 0 || cpuTime < m.cpuTime) {
+            m.cpuTime = cpuTime;
+            m.fastest = run;
+        }
+        m.slowestCpuTime = std::max(m.slowestCpuTime, cpuTime);
+        for (const auto& [counter, value] : run.counters) {
+            auto [it, fresh] = m.counters.try_emplace(counter, value.value);
+            if (!fresh) it->second = std::max(it->second, double(value.value));
+        }
+        ++m.repetitions;
+    }
+
     static Run row(const Measured& m) {
         Run shown = m.fastest;
         for (auto& [counter, value] : shown.counters) value.value = m.counters.at(counter);
@@ -102,6 +116,7 @@ private:
     }
 
     std::map<std::string, Measured> runs_;
+    std::vector<Run> failed_, aggregates_;
 };
 
 std::optional<double> counterOf(const Measured* run, const std::string& counter) {
