@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/allocation_report.h"
+#include "bench/goals.h"
 #include "crowd/crowd_set_json.h"
 #include "crowd/kelo_timeline_tracks.h"
 #include "platform/avatar/crowd.h"
@@ -51,7 +52,8 @@ void BM_CrowdMember(benchmark::State& state) {
 BENCHMARK(BM_CrowdMember);
 
 // A frame of a timeline per avatar: eased, overlapping colour clips (pushing every 0.2 s) and
-// DNA clips reshaping every frame. Steady frames allocate only on colour pushes.
+// DNA clips reshaping every frame. Warmed up past the first colour push, which gives each avatar
+// its shared colour; from then on no frame allocates, pushes included.
 void BM_TimelineFrame(benchmark::State& state) {
     startUp();
     World world;
@@ -74,12 +76,14 @@ void BM_TimelineFrame(benchmark::State& state) {
         director.bindings = {Ref<Object>(&avatar), Ref<Object>(&avatar)};
         director.play();
     }
-    for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
+    for (int i = 0; i < 30; ++i) world.step(1.0f / 60);
     const uint64_t before = testing::allocationCount();
     for (auto _ : state) world.step(1.0f / 60);
     reportAllocationsPerIteration(state, before, "allocs/frame");
 }
 BENCHMARK(BM_TimelineFrame)->Arg(10)->Arg(100);
+
+KELO_GOAL_COUNTER("4. Timeline frame (colour and DNA clips over 100 avatars), allocations", "BM_TimelineFrame/100", "allocs/frame", 0);
 
 }  // namespace
 }  // namespace kelo

@@ -41,7 +41,6 @@ void BM_CrowdMotionSteps(benchmark::State& state) {
     reportAllocationsPerIteration(state, before, "allocs/frame");
     state.counters["bones"] = double(state.range(0) * (5 + SecondaryMotionCrowd::kBraidBones));
 }
-BENCHMARK(BM_CrowdMotionSteps)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The crowd's jiggle bones and sway chains as flat arrays, stepped by the same functions the
 // components run.
@@ -128,7 +127,11 @@ void BM_CrowdMotionKernel(benchmark::State& state) {
     for (auto _ : state) kernel.step();
     state.counters["bones"] = double(kernel.bones());
 }
-BENCHMARK(BM_CrowdMotionKernel)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Each pair runs side by side, so that a machine whose load changes slows both sides alike.
+BENCHMARK(BM_CrowdMotionSteps)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdMotionKernel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdMotionSteps)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdMotionKernel)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A thousand braids, each hung from the last of `depth` still ancestors.
 void BM_SwayChainDepth(benchmark::State& state) {
@@ -162,7 +165,7 @@ void BM_SecondaryMotionFrame(benchmark::State& state) {
     reportAllocationsPerIteration(state, before, "allocs/frame");
     state.counters["avatars"] = double(state.range(0));
 }
-BENCHMARK(BM_SecondaryMotionFrame)->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondaryMotionFrame)->Args({1000, 0})->Args({100, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 KELO_GOAL_AT_MOST("3. Jiggle and sway steps of 1,000 avatars / flat kernel of the same arithmetic", "BM_CrowdMotionSteps/1000",
                   "BM_CrowdMotionKernel/1000", 2);

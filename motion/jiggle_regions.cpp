@@ -200,6 +200,12 @@ void JiggleRegion::onAfterAnimation() {
         extras_.assign(_jigglers.size(), {});
         reseat_ = true;
     }
+    // The bones and their parents live apart: ask for all of them before stepping the first.
+    for (const JiggleElement& e : _jigglers)
+        if (const Transform* bone = e.Bone.get()) {
+            bone->prefetch();
+            if (const Transform* parent = bone->parent()) parent->prefetch();
+        }
     const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
     const bool reseat = reseat_;
     reseat_ = false;

@@ -23,8 +23,9 @@
 
 namespace kelo {
 
-// One bone of a chain. On its own it does nothing; its root steps it.
-class SwayBone : public Component {
+// One bone of a chain. On its own it does nothing; its root steps it. Cache-line aligned, so
+// that a step reads a bone's settings and state from the one line after the component's own.
+class alignas(64) SwayBone : public Component {
     KELO_COMPONENT(SwayBone)
 public:
     float inertia = 0.75f;   // editor range 0 to 1

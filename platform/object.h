@@ -59,6 +59,17 @@ private:
     Handle handle_;
 };
 
+// Asks the memory system for `lines` cache lines from `p` on, ahead of their use. Only a hint,
+// for hot per-frame loops over objects that live apart: it never faults, whatever `p` is.
+inline void prefetchLines(const void* p, int lines) {
+#if defined(__GNUC__) || defined(__clang__)
+    for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+#else
+    (void)p;
+    (void)lines;
+#endif
+}
+
 namespace detail {
 // One entry of the process-wide table that handles index: the live object and the generation a
 // handle must carry to reach it.

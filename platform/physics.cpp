@@ -35,18 +35,169 @@ struct PlacedShape {
     const SceneObject* object;
     bool trigger;
     ColliderShape shape;
+    Vector3 low, high;  // the shape's world bounds
+};
+
+// Two contacts are the same when their world, trigger and collider are.
+struct ContactKey {
+    const World* world;
+    uint64_t trigger;
+    uint64_t other;
+    friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
+};
+
+uint64_t packed(Handle h) { return uint64_t(h.index) << 32 | h.generation; }
+ContactKey keyOf(const Contact& c) { return {c.world, packed(c.trigger.handle()), packed(c.other.handle())}; }
+
+// The trigger volumes' neighbourhoods: every collider filed under the grid cells its bounds
+// cover, so that each trigger only meets the colliders near it. A cell is twice as large as the
+// largest trigger, so a trigger covers at most two cells along each axis. A collider too large,
+// too far out or not finite to file (more than kMaxCells cells, or beyond a million cells from
+// the origin) is met by every trigger.
+class TriggerGrid {
+public:
+    static constexpr int64_t kMaxCells = 64;
+    static constexpr size_t kSlotsPerShape = 8;
+
+    // Files every shape by its index in `shapes`. The storage grows with the number of
+    // shapes (room for several cells each), not with where they stand, so a crowd that keeps its
+    // colliders moves through the grid without asking the heap for more.
+    void build(const std::vector<PlacedShape>& shapes, float cellSize) {
+        cell_ = cellSize;
+        if (++stamp_ == 0) {  // the stamps came round: every slot is marked free again
+            table_.assign(table_.size(), Slot{});
+            stamp_ = 1;
+        }
+        entries_.clear();
+        everywhere_.clear();
+        size_t filed = 0;
+        for (const PlacedShape& s : shapes) {
+            CellRange r;
+            filed += cells(s, r) ? size_t(r.count()) : 0;
+        }
+        entries_.reserve(std::max(filed, shapes.size() * 8));
+        // At most half the slots in use, so every search ends at a free one.
+        size_t capacity = std::max<size_t>(table_.size(), 16);
+        while (capacity < std::max(filed * 2, shapes.size() * kSlotsPerShape)) capacity *= 2;
+        if (capacity != table_.size()) table_.assign(capacity, Slot{});
+        for (uint32_t i = 0; i < shapes.size(); ++i) {
+            CellRange r;
+            if (!cells(shapes[i], r)) {
+                everywhere_.push_back(i);
+                continue;
+            }
+            r.forEach([&](int64_t x, int64_t y, int64_t z) {
+                Slot& slot = find(x, y, z);
+                entries_.push_back({i, slot.head});
+                slot.head = uint32_t(entries_.size());
+            });
+        }
+        seen_.assign(shapes.size(), kNone);
+    }
+
+    // The shapes near `volume` (the one at index `self`), in index order, into `out`.
+    void near(const std::vector<PlacedShape>& shapes, uint32_t self, std::vector<uint32_t>& out) {
+        out.clear();
+        auto add = [&](uint32_t i) {
+            if (seen_[i] == self) return;
+            seen_[i] = self;
+            out.push_back(i);
+        };
+        CellRange r;
+        if (cells(shapes[self], r)) {
+            r.forEach([&](int64_t x, int64_t y, int64_t z) {
+                for (uint32_t e = find(x, y, z).head; e != 0; e = entries_[e - 1].next) add(entries_[e - 1].shape);
+            });
+            for (uint32_t i : everywhere_) add(i);
+        } else {
+            for (uint32_t i = 0; i < shapes.size(); ++i) add(i);
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr uint32_t kNone = ~0u;
+    struct Slot {
+        uint64_t cell = 0;   // the cell's packed coordinates
+        uint32_t head = 0;   // 1 + the cell's first entry, 0 for none
+        uint32_t stamp = 0;  // the slot is in use when this is the current build's stamp
+    };
+    struct Entry {
+        uint32_t shape;
+        uint32_t next;  // 1 + the next entry of the same cell, 0 for none
+    };
+    struct CellRange {
+        int64_t low[3], high[3];
+        int64_t count() const { return (high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1); }
+        template <class F>
+        void forEach(F&& f) const {
+            for (int64_t x = low[0]; x <= high[0]; ++x)
+                for (int64_t y = low[1]; y <= high[1]; ++y)
+                    for (int64_t z = low[2]; z <= high[2]; ++z) f(x, y, z);
+        }
+    };
+
+    bool cells(const PlacedShape& s, CellRange& r) const {
+        constexpr float kFar = 1e6f;  // cell numbers fit 21 bits each
+        for (int a = 0; a < 3; ++a) {
+            const float lo = s.low[a] / cell_, hi = s.high[a] / cell_;
+            if (!(lo >= -kFar && hi <= kFar && lo <= hi)) return false;
+            r.low[a] = int64_t(std::floor(lo));
+            r.high[a] = int64_t(std::floor(hi));
+        }
+        return r.count() <= kMaxCells;
+    }
+
+    Slot& find(int64_t x, int64_t y, int64_t z) {
+        constexpr uint64_t kBias = 1u << 20, kMask = (1u << 21) - 1;
+        const uint64_t cell = (uint64_t(x + kBias) & kMask) << 42 | (uint64_t(y + kBias) & kMask) << 21 |
+                              (uint64_t(z + kBias) & kMask);
+        const uint64_t h = cell * 0x9E3779B97F4A7C15ull;
+        const size_t mask = table_.size() - 1;
+        for (size_t i = size_t(h >> 32) & mask;; i = (i + 1) & mask) {
+            Slot& slot = table_[i];
+            if (slot.stamp != stamp_) {
+                slot = {cell, 0, stamp_};
+                return slot;
+            }
+            if (slot.cell == cell) return slot;
+        }
+    }
+
+    float cell_ = 1;
+    uint32_t stamp_ = 0;
+    std::vector<Slot> table_;
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> everywhere_;
+    std::vector<uint32_t> seen_;
 };
 
 struct TriggerState {
     std::vector<PlacedShape> shapes;  // scratch: this world's live colliders
+    TriggerGrid grid;
+    std::vector<uint32_t> near;     // scratch: the shapes near one trigger
     std::vector<Contact> previous;  // every world's overlaps at its last update
     std::vector<Contact> current;   // scratch: this world's overlaps now
     std::vector<Contact> began, ended;
+    std::vector<ContactKey> previousKeys, currentKeys;  // scratch, sorted
 };
 
 TriggerState& triggerState() {
     static TriggerState state;
     return state;
+}
+
+// The shape's world bounds.
+void bound(PlacedShape& placed) {
+    const ColliderShape& s = placed.shape;
+    Vector3 reach;
+    if (s.kind == ColliderShape::Kind::Sphere) {
+        reach = {s.radius, s.radius, s.radius};
+    } else {
+        for (const Vector3& h : s.halfAxes) reach = reach + Vector3{std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)};
+    }
+    placed.low = s.center - reach;
+    placed.high = s.center + reach;
 }
 
 // The object pressed over its collider in each world whose left button is down.
@@ -254,26 +405,62 @@ bool Physics::linecast(const World& world, Vector3 from, Vector3 to, RaycastHit&
 void Physics::updateTriggers(World& world) {
     TriggerState& s = triggerState();
     s.current.clear();
-    // Each live collider of this world with its shape, worked out once for all the pairs.
     s.shapes.clear();
-    for (const Ref<Collider>& ref : liveColliders()) {
+    const bool anyTrigger = std::any_of(liveColliders().begin(), liveColliders().end(), [&](const Ref<Collider>& ref) {
         const Collider* c = ref.get();
-        if (inWorld(c, world)) s.shapes.push_back({ref, &c->sceneObject(), c->isTrigger, c->worldShape()});
-    }
-    for (const PlacedShape& volume : s.shapes) {
-        if (!volume.trigger) continue;
-        for (const PlacedShape& other : s.shapes) {
-            if (other.object == volume.object) continue;  // the volume's own colliders are no visitors
-            if (overlaps(volume.shape, other.shape)) s.current.push_back({&world, volume.collider, other.collider});
+        return inWorld(c, world) && c->isTrigger;
+    });
+    if (anyTrigger) {
+        // Each live collider of this world with its shape and bounds, worked out once for all
+        // the pairs; the cells are twice as large as the largest trigger.
+        float cellSize = 0;
+        for (const Ref<Collider>& ref : liveColliders()) {
+            const Collider* c = ref.get();
+            if (!inWorld(c, world)) continue;
+            PlacedShape& placed = s.shapes.emplace_back(PlacedShape{ref, &c->sceneObject(), c->isTrigger, c->worldShape(), {}, {}});
+            bound(placed);
+            if (placed.trigger)
+                for (int a = 0; a < 3; ++a) cellSize = std::max(cellSize, placed.high[a] - placed.low[a]);
+        }
+        // Room for two contacts per collider, kept from frame to frame: the lists only grow
+        // when colliders are added or the overlaps outnumber them twice over.
+        const size_t room = 2 * s.shapes.size();
+        for (std::vector<Contact>* list : {&s.current, &s.began, &s.ended}) list->reserve(room);
+        s.previous.reserve(s.previous.size() + room);
+        s.previousKeys.reserve(room);
+        s.currentKeys.reserve(room);
+
+        s.grid.build(s.shapes, std::isfinite(cellSize) && cellSize > 1e-6f ? 2 * cellSize : 1.0f);
+        for (uint32_t v = 0; v < s.shapes.size(); ++v) {
+            const PlacedShape& volume = s.shapes[v];
+            if (!volume.trigger) continue;
+            s.grid.near(s.shapes, v, s.near);
+            for (uint32_t o : s.near) {
+                const PlacedShape& other = s.shapes[o];
+                if (other.object == volume.object) continue;  // the volume's own colliders are no visitors
+                if (overlaps(volume.shape, other.shape)) s.current.push_back({&world, volume.collider, other.collider});
+            }
         }
     }
 
+    // What began and what ended, matched through sorted keys rather than pair by pair.
+    auto sortedKeys = [](std::vector<ContactKey>& keys, const std::vector<Contact>& contacts, const World* only) {
+        keys.clear();
+        for (const Contact& c : contacts)
+            if (!only || c.world == only) keys.push_back(keyOf(c));
+        std::sort(keys.begin(), keys.end());
+    };
+    auto contains = [](const std::vector<ContactKey>& keys, const Contact& c) {
+        return std::binary_search(keys.begin(), keys.end(), keyOf(c));
+    };
+    sortedKeys(s.previousKeys, s.previous, &world);
+    sortedKeys(s.currentKeys, s.current, nullptr);
     s.began.clear();
     s.ended.clear();
     for (const Contact& c : s.current)
-        if (std::find(s.previous.begin(), s.previous.end(), c) == s.previous.end()) s.began.push_back(c);
+        if (!contains(s.previousKeys, c)) s.began.push_back(c);
     for (const Contact& c : s.previous)
-        if (c.world == &world && std::find(s.current.begin(), s.current.end(), c) == s.current.end()) s.ended.push_back(c);
+        if (c.world == &world && !contains(s.currentKeys, c)) s.ended.push_back(c);
     // Keep the other worlds' overlaps (dropping those whose colliders are gone) and this world's new ones.
     std::erase_if(s.previous, [&](const Contact& c) { return c.world == &world || !c.trigger || !c.other; });
     s.previous.insert(s.previous.end(), s.current.begin(), s.current.end());

@@ -15,7 +15,10 @@
 
 namespace kelo {
 
-class Transform : public Component {
+// Cache-line aligned: the frame's hot data (the dirty flags, local pose and parent) fills the line
+// after the component's own, and the world pose the next one, so that reading a bone's parent or
+// writing a bone's pose touches one or two lines.
+class alignas(64) Transform : public Component {
     KELO_COMPONENT(Transform)
 public:
     Transform() = default;
@@ -68,6 +71,9 @@ public:
     Vector3 transformPoint(Vector3 p) const { return world().point(p); }
     Vector3 inverseTransformPoint(Vector3 p) const { return world().inverse().point(p); }
     const Affine& localToWorld() const { return world(); }
+    // Fetches what reading this transform's world pose or writing its local pose touches, ahead
+    // of the read (a hint for loops over bones that live apart).
+    void prefetch() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 2); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
@@ -94,16 +100,16 @@ private:
     void markDirty();
     void detachFromParent();
 
-    // What marking a subtree reads first, then the local pose, then the cached world pose.
+    // One line: the flags, the local pose and the parent; the next: the cached world pose.
     mutable bool dirty_ = true;
     mutable bool hasCleanChild_ = false;  // some child's world pose may be clean
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     Vector3 localPosition_;
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_ = Vector3::one();
-    mutable Quaternion worldRotation_ = Quaternion::identity();
+    Transform* parent_ = nullptr;
+    alignas(64) mutable Quaternion worldRotation_ = Quaternion::identity();
     mutable Affine world_;
+    std::vector<Transform*> children_;
 };
 
 // The transform kind of UI elements.

@@ -160,9 +160,19 @@ void World::step(float dt) {
 
 template <class F>
 void World::forEachLive(uint8_t phase, F&& call) {
-    // Components added during the phase wait for the next frame.
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    // Components added during the phase wait for the next frame. The components a few calls
+    // ahead are fetched while the current one runs: they live apart in memory.
+    constexpr int kAhead = 4;
+    const size_t n = components_.size();
+    size_t ahead = 0;
+    auto fetchNext = [&] {
+        while (ahead < n && !(componentFlags_[ahead] & phase)) ++ahead;
+        if (ahead < n) prefetchLines(components_[ahead++], 2);
+    };
+    for (int k = 0; k < kAhead; ++k) fetchNext();
+    for (size_t i = 0; i < n; ++i) {
         if (!(componentFlags_[i] & phase)) continue;
+        fetchNext();
         Component* c = components_[i];
         if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
     }

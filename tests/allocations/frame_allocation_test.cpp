@@ -75,6 +75,7 @@ TEST(FrameAllocations, TheWholeSceneHasEveryPartAtWork) {
     const Vector3 head = scene.hero->transform().findDeep("Head")->position();
     EXPECT_LT((touched - head).length(), 0.35f) << "the resting finger touches the hero's head";
     EXPECT_EQ(scene.graph->variables().get<int>("finger"), 1);
+    for (const SceneObject* prompt : scene.shopPrompts) EXPECT_TRUE(prompt->activeSelf()) << "someone walked into the shop";
 }
 
 // The counter itself sees what the heap is asked for, so a zero above means something.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "motion/sway_bone.h"
 #include "platform/headless/recorded_log.h"
@@ -198,6 +200,67 @@ TEST_F(SwayBoneTest, DestroyedBonesAreDroppedAndBadNumbersDoNotStay) {
     physicsStep();
     EXPECT_TRUE(isFinite(boneA.currentForce));
     EXPECT_GT(a.transform().position().x, 0);
+}
+
+// A braid of twelve links, each 5 cm below the one before, under a top that swings and turns:
+//
+//   Top
+//   └── L0 ── L1 ── ... ── L11
+//
+// The root steps its chain in one pass; the same list stepped bone by bone (SwayBone::DoUpdate in
+// list order) must move every link alike: as set up, with a link re-hung from the top (the
+// chain is worked out again) and with a link listed twice (stepped twice, bone by bone).
+TEST(SwayChain, ABraidOfTwelveStepsAsItsBonesOneByOne) {
+    enum class Change { None, RehungFromTheTop, ListedTwice };
+    struct Braid {
+        World world;
+        Transform* top = nullptr;
+        std::vector<Transform*> links;
+        SwayRootBone* sway = nullptr;
+
+        explicit Braid(Change change, bool byHand) {
+            top = &world.createObject("Top").transform();
+            Transform* above = top;
+            for (int i = 0; i < 12; ++i) {
+                Transform& link = world.createObject("L" + std::to_string(i)).transform();
+                link.setParent(above, false);
+                link.setLocalPosition({0, -0.05f, 0.01f * float(i % 3)});
+                links.push_back(&link);
+                above = &link;
+            }
+            sway = &top->sceneObject().addComponent<SwayRootBone>();
+            sway->SetupBoneChains();
+            if (byHand) sway->setEnabled(false);
+            world.step(1 / 60.0f, 0);  // the root's own set-up, before its first frame
+            if (change == Change::RehungFromTheTop) links[6]->setParent(top);
+            if (change == Change::ListedTwice) sway->SwayBones.push_back(sway->SwayBones[3]);
+        }
+        void step(int i) {
+            top->setPosition({std::sin(float(i)) * 0.3f, 0.1f * float(i % 4), std::cos(float(i)) * 0.2f});
+            top->setRotation(Quaternion::euler(0, float(i) * 12, float(i % 5)));
+            world.step(1 / 60.0f, 1);
+            if (!sway->enabled())
+                for (const Ref<SwayBone>& bone : sway->SwayBones) bone->DoUpdate(SwayRootBone::step);
+        }
+    };
+    for (Change change : {Change::None, Change::RehungFromTheTop, Change::ListedTwice}) {
+        SCOPED_TRACE(int(change));
+        Braid chain(change, false), byHand(change, true);
+        for (int i = 0; i < 30; ++i) {
+            chain.step(i);
+            byHand.step(i);
+        }
+        ASSERT_EQ(chain.sway->SwayBones.size(), byHand.sway->SwayBones.size());
+        for (size_t i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            expectNear(chain.links[i]->position(), byHand.links[i]->position(), 1e-6f);
+            // (A bone listed twice moves those below it again after their own step.)
+            if (change != Change::ListedTwice) expectNear(chain.links[i]->position(), chain.sway->SwayBones[i]->LastWorldPos, 1e-6f);
+            expectNear(chain.sway->SwayBones[i]->currentForce, byHand.sway->SwayBones[i]->currentForce, 1e-6f);
+        }
+        // The braid did swing: the last link is off its rest point.
+        EXPECT_GT((chain.links[11]->localPosition() - Vector3(0, -0.05f, 0.02f)).length(), 1e-3f);
+    }
 }
 
 }  // namespace

@@ -55,6 +55,23 @@ private:
     }
 };
 
+// A component written without the component macro: it overrides two callbacks by hand.
+class HandWritten final : public Component {
+public:
+    std::vector<std::string>* calls = nullptr;
+    std::string_view typeName() const override { return "HandWritten"; }
+
+protected:
+    std::unique_ptr<Component> clone() const override { return std::make_unique<HandWritten>(*this); }
+    void onFixedStep() override { calls->push_back("hand fixed"); }
+    void onAfterAnimation() override { calls->push_back("hand after animation"); }
+};
+
+// Overrides no frame callback at all.
+class Idle final : public Component {
+    KELO_COMPONENT(Idle)
+};
+
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { RecordedLog::clear(); }
@@ -79,6 +96,19 @@ TEST_F(LifecycleTest, FrameRunsCallbacksInTheDocumentedOrder) {
     calls.clear();
     world.step(0.02f, 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"a fixed", "a fixed", "a update", "a after animation"}));
+}
+
+TEST_F(LifecycleTest, EachPhaseCallsItsComponentsInCreationOrderWhateverTheirKind) {
+    SceneObject& o = world.createObject();
+    probeOn(o, "a");
+    o.addComponent<Idle>();
+    o.addComponent<HandWritten>().calls = &calls;
+    probeOn(o, "b");
+    world.step(0.02f, 0);
+    calls.clear();
+    world.step(0.02f, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a fixed", "hand fixed", "b fixed", "a update", "b update", "a after animation",
+                                               "hand after animation", "b after animation"}));
 }
 
 TEST_F(LifecycleTest, AfterStartRunsOnceEveryStartOfTheFrameHasRun) {
@@ -164,6 +194,18 @@ TEST_F(LifecycleTest, RoutineRunsAtOnceThenResumesOncePerFrame) {
     world.step(0.02f, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"a update", "a routine end", "a after animation"}));
     EXPECT_FALSE(p.hasRoutines());
+}
+
+TEST_F(LifecycleTest, ARoutineStartedAfterTheLastOneEndedResumesToo) {
+    Probe& p = probeOn(world.createObject(), "a");
+    p.startRoutine(p.countFrames(1));
+    world.step(0.02f, 0);
+    world.step(0.02f, 0);
+    ASSERT_FALSE(p.hasRoutines());
+    p.startRoutine(p.countFrames(1));
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a update", "a routine end", "a after animation"}));
 }
 
 TEST_F(LifecycleTest, RoutinesEndWhenStoppedOrDisabledAndErrorsAreLogged) {

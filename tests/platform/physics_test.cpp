@@ -252,6 +252,68 @@ TEST_F(PhysicsTest, TriggerHearsEachOverlapBeginAndEndOnce) {
     EXPECT_EQ(probe.heard.size(), 2u);
 }
 
+// Trigger volumes of many sizes and turns among a crowd of visitors, a ground box under them
+// all and one visitor far out of reach: each volume hears exactly the visitors whose shapes
+// share a point with its own, in the order the visitors came into the world, frame after frame
+// as everything moves.
+TEST_F(PhysicsTest, TriggersAmongACrowdHearExactlyTheVisitorsTheyOverlap) {
+    uint32_t seed = 12345;
+    auto random = [&](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    auto place = [&](SceneObject& o) {
+        o.transform().setPosition({random(-40, 40), random(-2, 2), random(-40, 40)});
+        o.transform().setEulerAngles({random(0, 90), random(0, 360), 0});
+    };
+    std::vector<SceneObject*> volumes, visitors;
+    for (int i = 0; i < 30; ++i) {
+        SceneObject& volume = i % 3 ? boxAt({}, {random(0.5f, 6), random(0.5f, 3), random(0.5f, 6)}) : sphereAt({}, random(0.3f, 4));
+        volume.setName("Volume" + std::to_string(i));
+        for (Component* c : {static_cast<Component*>(volume.getComponent<BoxCollider>()),
+                             static_cast<Component*>(volume.getComponent<SphereCollider>())})
+            if (auto* collider = dynamic_cast<Collider*>(c)) collider->isTrigger = true;
+        volume.addComponent<TriggerProbe>();
+        volumes.push_back(&volume);
+    }
+    for (int i = 0; i < 300; ++i) {
+        SceneObject& visitor = i % 4 ? sphereAt({}, random(0.1f, 1.5f)) : boxAt({}, {random(0.2f, 2), 1, random(0.2f, 2)});
+        visitor.setName("Visitor" + std::to_string(i));
+        visitors.push_back(&visitor);
+    }
+    boxAt({0, -3, 0}, {200, 1.5f, 200}).setName("Ground");
+    sphereAt({1e30f, 0, 0}, 1).setName("FarOut");
+
+    auto shapeOf = [](const SceneObject& o) {
+        const auto* box = o.getComponent<BoxCollider>();
+        return box ? box->worldShape() : o.getComponent<SphereCollider>()->worldShape();
+    };
+    std::vector<std::vector<bool>> inside(volumes.size(), std::vector<bool>(world.roots().size()));
+    int overlapsSeen = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        for (SceneObject* o : volumes) place(*o);
+        for (SceneObject* o : visitors) place(*o);
+        world.step(0.02f);
+        for (size_t v = 0; v < volumes.size(); ++v) {
+            SCOPED_TRACE(volumes[v]->name());
+            // Those that left first, then those that came in, each in the order they came into the world.
+            std::vector<std::string> left, entered;
+            const std::vector<SceneObject*>& all = world.roots();
+            for (size_t o = 0; o < all.size(); ++o) {
+                const bool now = all[o] != volumes[v] && overlaps(shapeOf(*volumes[v]), shapeOf(*all[o]));
+                overlapsSeen += now;
+                if (now != inside[v][o]) (now ? entered : left).push_back((now ? "enter " : "exit ") + all[o]->name());
+                inside[v][o] = now;
+            }
+            left.insert(left.end(), entered.begin(), entered.end());
+            std::vector<std::string>& heard = volumes[v]->getComponent<TriggerProbe>()->heard;
+            EXPECT_EQ(heard, left) << "frame " << frame;
+            heard.clear();
+        }
+    }
+    EXPECT_GT(overlapsSeen, 100);  // the crowd is dense enough to mean something
+}
+
 // Hears collisions and notes who it met.
 class CollisionProbe final : public Component {
     KELO_COMPONENT(CollisionProbe)

@@ -25,6 +25,33 @@ TEST(Transform, WorldValuesFollowEveryAncestor) {
     expectNear(c.lossyScale(), {2, 2, 2});
 }
 
+// a → b → c → d, each 1 along x from its parent. A move of a reaches every transform below it,
+// whichever of them were read since the last move.
+TEST(Transform, AMoveReachesEveryDescendantWhateverWasReadBefore) {
+    World world;
+    Transform* chain[4];
+    for (int i = 0; i < 4; ++i) {
+        chain[i] = &world.createObject().transform();
+        if (i > 0) chain[i]->setParent(chain[i - 1], false);
+        chain[i]->setLocalPosition({1, 0, 0});
+    }
+    struct Read {
+        int before;  // the transform read before the move
+        int after;   // and the one read after it
+    };
+    const Read cases[] = {{3, 3}, {1, 3}, {3, 1}, {2, 2}, {0, 3}};
+    float x = 0;
+    for (const Read& c : cases) {
+        SCOPED_TRACE(c.before * 10 + c.after);
+        (void)chain[c.before]->position();
+        x += 1;
+        chain[0]->setLocalPosition({x, 0, 0});
+        EXPECT_EQ(chain[c.after]->position(), Vector3(x + float(c.after), 0, 0));
+        chain[2]->setLocalPosition({1, 0, 0});  // a move in the middle, read from below
+        EXPECT_EQ(chain[3]->position(), Vector3(x + 3, 0, 0));
+    }
+}
+
 TEST(Transform, ReparentingKeepsWorldPoseAndRefusesCycles) {
     World world;
     Transform& parent = world.createObject("parent").transform();

@@ -31,11 +31,11 @@ size_t AllocationWatch::total() const { return totalBytes; }
 
 }  // namespace kelo::testing
 
-// Every form of new and delete that does not ask for an alignment is replaced, so that each
-// allocation is paired with the release of its own kind.
+// Every form of new and delete is replaced, so that each allocation is paired with the release
+// of its own kind.
 namespace {
 
-void* allocate(std::size_t size) noexcept {
+void count(std::size_t size) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (watching.load(std::memory_order_relaxed)) {
         totalBytes.fetch_add(size, std::memory_order_relaxed);
@@ -43,11 +43,27 @@ void* allocate(std::size_t size) noexcept {
         while (size > seen && !largestBytes.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
         }
     }
+}
+
+void* allocate(std::size_t size) noexcept {
+    count(size);
     return std::malloc(size ? size : 1);
 }
 
 void* allocateOrThrow(std::size_t size) {
     if (void* p = allocate(size)) return p;
+    throw std::bad_alloc();
+}
+
+// Over-aligned types (cache-line aligned engine data) come through here.
+void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    count(size);
+    const std::size_t a = std::size_t(alignment);
+    return std::aligned_alloc(a, size ? (size + a - 1) / a * a : a);
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+    if (void* p = allocateAligned(size, alignment)) return p;
     throw std::bad_alloc();
 }
 
@@ -63,3 +79,13 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow(size, a); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned(size, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }

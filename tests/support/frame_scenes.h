@@ -22,6 +22,7 @@
 #include "camera/plotview_camera_controller.h"
 #include "crowd/kelo_timeline_tracks.h"
 #include "customisation/demo_helpers.h"
+#include "hud/inventory.h"
 #include "hud/menu_utilities.h"
 #include "hud/panel_navigation.h"
 #include "hud/phone.h"
@@ -149,6 +150,17 @@ inline SwayRootBone& hangBraid(World& world, Transform& from, int bones) {
     return top.addComponent<SwayRootBone>();
 }
 
+// A crowd member's secondary motion: breast, buttock and belly jiggle (five bones) and a braid
+// of twelve bones swaying from its head.
+inline constexpr int kBraidBones = 12;
+inline void addSecondaryMotion(World& world, AvatarComponent& avatar, bool fixedRate = false) {
+    SceneObject& o = avatar.sceneObject();
+    o.addComponent<Kelo_JiggleBreasts>().simulationRate.fixedRate = fixedRate;
+    o.addComponent<Kelo_JiggleButt>().simulationRate.fixedRate = fixedRate;
+    o.addComponent<Kelo_JiggleBelly>().simulationRate.fixedRate = fixedRate;
+    hangBraid(world, *avatar.transform().findDeep("Head"), kBraidBones);
+}
+
 // A crowd with its secondary motion: female avatars, human and o3n in turn, each with breast,
 // buttock and belly jiggle (five bones) and a braid of twelve bones swaying from its head, in
 // rows 2 m apart. Each step is one frame with one physics step. A standing crowd's frame is the
@@ -156,18 +168,12 @@ inline SwayRootBone& hangBraid(World& world, Transform& from, int bones) {
 // counts the avatars' hierarchies catching up (their bones' world poses worked out again).
 class SecondaryMotionCrowd final : public FrameScene {
 public:
-    static constexpr int kBraidBones = 12;
+    static constexpr int kBraidBones = testing::kBraidBones;
 
     SecondaryMotionCrowd(int avatars, bool walking, bool fixedRate = false) : walking_(walking) {
         for (int i = 0; i < avatars; ++i) crowd.push_back(&scene.addAvatar(i % 2 ? "o3n Female" : "HumanFemale"));
         scene.frame();
-        for (AvatarComponent* avatar : crowd) {
-            SceneObject& o = avatar->sceneObject();
-            o.addComponent<Kelo_JiggleBreasts>().simulationRate.fixedRate = fixedRate;
-            o.addComponent<Kelo_JiggleButt>().simulationRate.fixedRate = fixedRate;
-            o.addComponent<Kelo_JiggleBelly>().simulationRate.fixedRate = fixedRate;
-            hangBraid(scene.world, *avatar->transform().findDeep("Head"), kBraidBones);
-        }
+        for (AvatarComponent* avatar : crowd) addSecondaryMotion(scene.world, *avatar, fixedRate);
         place(0);
         for (int i = 0; i < 3; ++i) step();
     }
@@ -206,7 +212,7 @@ public:
         tuned.upDirection = {-1, 0, 0};
         tuned.simulationRate.fixedRate = fixedRate;
         avatar.transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
-        hangBraid(scene.world, *avatar.transform().findDeep("Head"), SecondaryMotionCrowd::kBraidBones);
+        hangBraid(scene.world, *avatar.transform().findDeep("Head"), kBraidBones);
         auto& forces = o.addComponent<KeloGlobalForceApplier>();
         forces.MovementTracker = &avatar.transform();
         forces.AttachedRigidBody = &scene.world.createObject("Loose").addComponent<PhysicsBody>();
@@ -489,8 +495,8 @@ protected:
 
 // The whole game scene over a crowd, every part of it at work each frame: avatars of the
 // built-in female races, alternating, in long hair, each walking its own circle with breast,
-// buttock and belly jiggle, a swaying ponytail and a timeline whose DNA track fills its belly
-// out; the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
+// buttock and belly jiggle, a twelve-bone braid swaying from its head, a timeline whose DNA track fills its belly out
+// and a body that shop doorways on the walks notice (each shows its prompt); the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
 // whose state keeps the device vibrating, bobs a beacon over the crowd, turns a spotlight
 // toward the hero and watches a finger resting on the hero in the middle of the main camera's
 // view, storing where it touches.
@@ -527,6 +533,7 @@ public:
     FsmGraph* graph = nullptr;
     SceneObject* beacon = nullptr;
     SceneObject* spotlight = nullptr;
+    std::vector<SceneObject*> shopPrompts;
 
 private:
     void buildCrowd(int avatars) {
@@ -552,10 +559,7 @@ private:
         for (size_t i = 0; i < crowd.size(); ++i) {
             AvatarComponent& avatar = *crowd[i];
             SceneObject& o = avatar.sceneObject();
-            o.addComponent<Kelo_JiggleBreasts>();
-            o.addComponent<Kelo_JiggleButt>();
-            o.addComponent<Kelo_JiggleBelly>();
-            avatar.transform().findDeep("PonytailRoot")->sceneObject().addComponent<SwayRootBone>();
+            addSecondaryMotion(scene.world, avatar);
             addWalkAnimation(avatar, walk);
             auto& walker = o.addComponent<CrowdWalker>();
             walker.centre = {float(i % 32) * 4, 0, float(i / 32) * 4};
@@ -564,6 +568,23 @@ private:
             player.timeline = timeline;
             player.bindings = {Ref<Object>(avatar)};
             player.play();
+            auto& body = o.addComponent<SphereCollider>();
+            body.center = {0, 0.9f, 0};
+            body.radius = 0.35f;
+        }
+        // Shop doorways on the walks, one for every 25 avatars a little ahead of where its
+        // walker starts, each showing its prompt on the HUD when someone walks in.
+        for (size_t i = 0; i < crowd.size(); i += 25) {
+            const CrowdWalker& walker = *crowd[i]->sceneObject().getComponent<CrowdWalker>();
+            const float ahead = walker.angle + 0.3f;
+            SceneObject& door = scene.world.createObject("ShopDoor");
+            door.transform().setPosition(walker.centre + Vector3{std::sin(ahead), 0, std::cos(ahead)} * walker.radius +
+                                         Vector3{0, 1, 0});
+            door.addComponent<BoxCollider>().isTrigger = true;
+            SceneObject& prompt = scene.world.createObject<RectTransform>("ShopPrompt");
+            prompt.setActive(false);
+            door.addComponent<TriggerUI>().setActiveObj = prompt;
+            shopPrompts.push_back(&prompt);
         }
         // The finger picks the hero's head on a layer of its own, so the wall never hides it.
         Transform& heroRoot = hero->transform();
