@@ -87,9 +87,9 @@ public:
                 continue;
             }
             r.forEach([&](int64_t x, int64_t y, int64_t z) {
-                Slot& slot = find(x, y, z);
-                entries_.push_back({i, slot.head});
-                slot.head = uint32_t(entries_.size());
+                Slot& filing = slot(x, y, z, true);
+                entries_.push_back({i, filing.head});
+                filing.head = uint32_t(entries_.size());
             });
         }
         seen_.assign(shapes.size(), kNone);
@@ -106,7 +106,7 @@ public:
         CellRange r;
         if (cells(shapes[self], r)) {
             r.forEach([&](int64_t x, int64_t y, int64_t z) {
-                for (uint32_t e = find(x, y, z).head; e != 0; e = entries_[e - 1].next) add(entries_[e - 1].shape);
+                for (uint32_t e = slot(x, y, z, false).head; e != 0; e = entries_[e - 1].next) add(entries_[e - 1].shape);
             });
             for (uint32_t i : everywhere_) add(i);
         } else {
@@ -148,24 +148,28 @@ private:
         return r.count() <= kMaxCells;
     }
 
-    Slot& find(int64_t x, int64_t y, int64_t z) {
+    // The cell's slot; a free one is taken for a new cell when filing, and left free (an empty
+    // cell) when only looking.
+    Slot& slot(int64_t x, int64_t y, int64_t z, bool filing) {
         constexpr uint64_t kBias = 1u << 20, kMask = (1u << 21) - 1;
         const uint64_t cell = (uint64_t(x + kBias) & kMask) << 42 | (uint64_t(y + kBias) & kMask) << 21 |
                               (uint64_t(z + kBias) & kMask);
         const uint64_t h = cell * 0x9E3779B97F4A7C15ull;
         const size_t mask = table_.size() - 1;
         for (size_t i = size_t(h >> 32) & mask;; i = (i + 1) & mask) {
-            Slot& slot = table_[i];
-            if (slot.stamp != stamp_) {
-                slot = {cell, 0, stamp_};
-                return slot;
+            Slot& candidate = table_[i];
+            if (candidate.stamp != stamp_) {
+                if (!filing) return empty_;
+                candidate = {cell, 0, stamp_};
+                return candidate;
             }
-            if (slot.cell == cell) return slot;
+            if (candidate.cell == cell) return candidate;
         }
     }
 
     float cell_ = 1;
     uint32_t stamp_ = 0;
+    Slot empty_;  // what looking up a cell that nothing was filed under finds
     std::vector<Slot> table_;
     std::vector<Entry> entries_;
     std::vector<uint32_t> everywhere_;
@@ -417,7 +421,8 @@ void Physics::updateTriggers(World& world) {
         for (const Ref<Collider>& ref : liveColliders()) {
             const Collider* c = ref.get();
             if (!inWorld(c, world)) continue;
-            PlacedShape& placed = s.shapes.emplace_back(PlacedShape{ref, &c->sceneObject(), c->isTrigger, c->worldShape(), {}, {}});
+            PlacedShape& placed =
+                s.shapes.emplace_back(PlacedShape{ref, &c->sceneObject(), c->isTrigger, c->worldShape(), {}, {}});
             bound(placed);
             if (placed.trigger)
                 for (int a = 0; a < 3; ++a) cellSize = std::max(cellSize, placed.high[a] - placed.low[a]);

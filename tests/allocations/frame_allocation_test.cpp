@@ -28,6 +28,8 @@ const Row kRows[] = {
      [] { return std::make_unique<CameraFrame>(10); }},
     {"a frame of secondary motion, jiggling once per frame", [] { return std::make_unique<SecondaryMotionFrame>(false); }},
     {"a frame of secondary motion, jiggling at a fixed rate", [] { return std::make_unique<SecondaryMotionFrame>(true); }},
+    {"a walking crowd of 20 with jiggle and twelve-bone braids",
+     [] { return std::make_unique<SecondaryMotionCrowd>(20, true); }},
     {"a DNA-only update of a jiggling avatar and its frame",
      [] { return std::make_unique<JigglingDnaUpdate>("HumanFemaleHighPoly"); }},
     {"level-of-detail labels over 64 avatars, the camera circling", [] { return std::make_unique<LodLabelFrame>(64); }},

@@ -268,11 +268,11 @@ TEST_F(PhysicsTest, TriggersAmongACrowdHearExactlyTheVisitorsTheyOverlap) {
     };
     std::vector<SceneObject*> volumes, visitors;
     for (int i = 0; i < 30; ++i) {
-        SceneObject& volume = i % 3 ? boxAt({}, {random(0.5f, 6), random(0.5f, 3), random(0.5f, 6)}) : sphereAt({}, random(0.3f, 4));
+        SceneObject& volume =
+            i % 3 ? boxAt({}, {random(0.5f, 6), random(0.5f, 3), random(0.5f, 6)}) : sphereAt({}, random(0.3f, 4));
         volume.setName("Volume" + std::to_string(i));
-        for (Component* c : {static_cast<Component*>(volume.getComponent<BoxCollider>()),
-                             static_cast<Component*>(volume.getComponent<SphereCollider>())})
-            if (auto* collider = dynamic_cast<Collider*>(c)) collider->isTrigger = true;
+        if (auto* box = volume.getComponent<BoxCollider>()) box->isTrigger = true;
+        if (auto* sphere = volume.getComponent<SphereCollider>()) sphere->isTrigger = true;
         volume.addComponent<TriggerProbe>();
         volumes.push_back(&volume);
     }

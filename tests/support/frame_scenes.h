@@ -495,11 +495,12 @@ protected:
 
 // The whole game scene over a crowd, every part of it at work each frame: avatars of the
 // built-in female races, alternating, in long hair, each walking its own circle with breast,
-// buttock and belly jiggle, a twelve-bone braid swaying from its head, a timeline whose DNA track fills its belly out
-// and a body that shop doorways on the walks notice (each shows its prompt); the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine graph
-// whose state keeps the device vibrating, bobs a beacon over the crowd, turns a spotlight
-// toward the hero and watches a finger resting on the hero in the middle of the main camera's
-// view, storing where it touches.
+// buttock and belly jiggle, a twelve-bone braid swaying from its head, a timeline whose DNA track
+// fills its belly out, and a body that the shop doorways on the walks notice (each shows its
+// prompt); the crowd's cameras on the first avatar (the hero); the HUD; and one state-machine
+// graph whose state keeps the device vibrating, bobs a beacon over the crowd, turns a spotlight
+// toward the hero and watches a finger resting on the hero's head in the middle of the main
+// camera's view, storing where it touches.
 class CrowdScene final : public FrameScene {
 public:
     static constexpr int kTouchLayer = 8;
