@@ -92,6 +92,11 @@ void JiggleController::onDisabled() {
     subscribed_ = nullptr;
 }
 
+StepPlan JiggleController::planFrame() {
+    // Only the fixed rate needs the frame's time.
+    return simulationRate.fixedRate ? clock_.plan(simulationRate, world().deltaTime()) : StepPlan{};
+}
+
 float JiggleController::sizeFactor(std::string_view dnaName) const {
     // A controller reads the same value at every rebuild: found once per DNA map.
     if (sizeIndex_ < 0 || sizeName_ != dnaName) {
@@ -206,7 +211,7 @@ void JiggleRegion::onAfterAnimation() {
             bone->prefetch();
             if (const Transform* parent = bone->parent()) parent->prefetch();
         }
-    const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
+    const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
     for (size_t i = 0; i < _jigglers.size(); ++i) stepElement(_jigglers[i], extras_[i], plan, reseat);
@@ -349,7 +354,7 @@ void Kelo_JiggleBelly::MonitorJiggling() {
 
 void Kelo_JiggleBelly::onAfterAnimation() {
     if (!_initialized) return;
-    const StepPlan plan = clock_.plan(simulationRate, world().deltaTime());
+    const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
     stepBelly(plan, history_, reseat);

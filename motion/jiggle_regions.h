@@ -83,15 +83,19 @@ protected:
     // "<type> on <object>", for log lines.
     std::string describe() const;
 
+    // The steps of this frame: one, or those of the fixed rate for the frame's time.
+    StepPlan planFrame();
+
+    // What every frame reads first, together: the rate's clock and whether to re-seat.
+    SimulationClock clock_;
+    bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
+
     bool _initialized = false;
     Ref<AvatarComponent> _avatar;
     DnaMap _dna;
     Ref<SkinnedMeshRenderer> _renderer;
     std::string _skeleton = "other";
     std::string _currentAvatar;
-
-    SimulationClock clock_;
-    bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
 
 private:
     Ref<AvatarComponent> subscribed_;

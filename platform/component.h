@@ -29,6 +29,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/assert.h"
@@ -117,7 +118,7 @@ protected:
 
     // The frame phases (FramePhase bits) whose callbacks this type overrides, so that the frame
     // loop passes the others by without touching them. KELO_COMPONENT works it out; a type
-    // without it takes part in every phase.
+    // without a KELO_COMPONENT line of its own takes part in every phase.
     virtual uint8_t framePhases() const;
 
 private:
@@ -232,6 +233,8 @@ protected:                                                                      
         return std::make_unique<Type>(*this);                                         \
     }                                                                                 \
     uint8_t framePhases() const override {                                            \
+        /* A type derived from this one without its own line takes every phase. */   \
+        if (typeid(*this) != typeid(Type)) return ::kelo::detail::kEveryPhase;         \
         return ::kelo::detail::overriddenPhases<decltype(&Type::onFixedStep),         \
                                                 decltype(&Type::onUpdate),            \
                                                 decltype(&Type::onAfterAnimation)>(); \

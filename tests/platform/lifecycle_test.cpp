@@ -68,8 +68,17 @@ protected:
 };
 
 // Overrides no frame callback at all.
-class Idle final : public Component {
+class Idle : public Component {
     KELO_COMPONENT(Idle)
+};
+
+// Derived from Idle without a component line of its own, and updating.
+class UpdatesLikeIdle final : public Idle {
+public:
+    std::vector<std::string>* calls = nullptr;
+
+protected:
+    void onUpdate() override { calls->push_back("derived update"); }
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -103,12 +112,13 @@ TEST_F(LifecycleTest, EachPhaseCallsItsComponentsInCreationOrderWhateverTheirKin
     probeOn(o, "a");
     o.addComponent<Idle>();
     o.addComponent<HandWritten>().calls = &calls;
+    o.addComponent<UpdatesLikeIdle>().calls = &calls;
     probeOn(o, "b");
     world.step(0.02f, 0);
     calls.clear();
     world.step(0.02f, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"a fixed", "hand fixed", "b fixed", "a update", "b update", "a after animation",
-                                               "hand after animation", "b after animation"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a fixed", "hand fixed", "b fixed", "a update", "derived update", "b update",
+                                               "a after animation", "hand after animation", "b after animation"}));
 }
 
 TEST_F(LifecycleTest, AfterStartRunsOnceEveryStartOfTheFrameHasRun) {
