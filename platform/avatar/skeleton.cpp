@@ -165,7 +165,12 @@ void Skeleton::beginPoses() {
 void Skeleton::commitPoses() {
     posing_ = false;
     const std::span<Object* const> live = liveBoneObjects();
+    // The bones live apart in memory: each is asked for a few bones ahead of its compare.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < std::min(kAhead, live.size()); ++i)
+        if (live[i]) static_cast<Transform*>(live[i])->prefetch();
     for (size_t i = 0; i < live.size(); ++i) {
+        if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetch();
         auto* t = static_cast<Transform*>(live[i]);
         if (!t) continue;
         const Pose& pose = poses_[i];
