@@ -26,9 +26,14 @@ test: build asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
 
 # Each goal is a ratio within one binary, so short runs keep the whole suite to a few minutes.
+# Every benchmark runs BENCH_REPETITIONS times and the goals read its fastest repetition, so that
+# one noisy moment on a busy machine does not move a ratio.
 BENCH_MIN_TIME ?= 0.1
+BENCH_REPETITIONS ?= 3
 bench: build
-	for b in build/default/bench/bench_*; do $$b --benchmark_min_time=$(BENCH_MIN_TIME) || exit 1; done
+	for b in build/default/bench/bench_*; do \
+		$$b --benchmark_min_time=$(BENCH_MIN_TIME) --benchmark_repetitions=$(BENCH_REPETITIONS) || exit 1; \
+	done
 
 fuzz: setup
 	cmake --preset fuzz >/dev/null

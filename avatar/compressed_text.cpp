@@ -2,9 +2,12 @@
 //   AA*|R:HumanFemale|W:FemaleShirt01,|C:Hair,3=0,FF402010;2,FF000000,80101010;|D:height=FFFFEC78;|
 // Colours and DNA are hexadecimal (upper case, no leading zeros); nothing is escaped.
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +21,153 @@ namespace {
 
 constexpr const char* kForm = "compressed text";
 
-// The non-empty parts of `text` between occurrences of `sep`, into `parts` (cleared first).
-void splitNonEmpty(std::string_view text, char sep, std::vector<std::string_view>& parts) {
-    parts.clear();
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(sep, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
+// The text is scanned eight bytes at a time. A word holds eight bytes of it, the first in the
+// lowest byte whatever the machine's byte order, and a word's marks are the high bits of its bytes
+// that equal the byte looked for.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+// The `count` bytes at `at` (at most eight), the rest of the word zero.
+uint64_t wordAt(const char* at, size_t count = 8) {
+    uint64_t word = 0;
+    if (std::endian::native == std::endian::little && count == 8) {
+        std::memcpy(&word, at, sizeof word);
+    } else {
+        for (size_t i = 0; i < count; ++i) word |= uint64_t(uint8_t(at[i])) << (8 * i);
     }
+    return word;
 }
 
+uint64_t marksOf(uint64_t word, char byte) {
+    const uint64_t x = word ^ (kOnes * uint8_t(byte));
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// How often `mark` occurs in the text.
+size_t countOf(std::string_view text, char mark) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    size_t count = 0;
+    // A word's marks shifted down to ones add up in its top byte with one multiplication.
+    for (; end - at >= 8; at += 8) count += size_t((marksOf(wordAt(at), mark) >> 7) * kOnes >> 56);
+    for (; at != end; ++at) count += *at == mark;
+    return count;
+}
+
+// The places in a text of the bytes that are one of two marks, in order. The marks of each word
+// are found before they are asked for, so finding one does not wait on the reading of the last.
+class MarkScan {
+public:
+    MarkScan(std::string_view text, char a, char b)
+        : word_(text.data()), end_(text.data() + text.size()), a_(a), b_(b) {
+        load();
+    }
+
+    // The next place of a mark; the end of the text once there is none.
+    const char* next() {
+        while (marks_ == 0) {
+            if (end_ - word_ <= 8) return end_;
+            word_ += 8;
+            load();
+        }
+        const char* at = word_ + std::countr_zero(marks_) / 8;
+        marks_ &= marks_ - 1;
+        return at;
+    }
+
+private:
+    void load() {
+        const auto count = size_t(std::min<ptrdiff_t>(end_ - word_, 8));
+        const uint64_t word = wordAt(word_, count);
+        const uint64_t inText = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+        marks_ = (marksOf(word, a_) | marksOf(word, b_)) & inText;
+    }
+
+    const char* word_;  // the word scanned, eight bytes or the text's last few
+    const char* end_;
+    char a_, b_;
+    uint64_t marks_ = 0;  // the marks of the word not handed out yet
+};
+
+// A text split at one mark, handing out its non-empty parts one at a time.
+class Parts {
+public:
+    Parts(std::string_view text, char mark)
+        : scan_(text, mark, mark), begin_(text.data()), end_(text.data() + text.size()) {}
+
+    // The next non-empty part into `part`; false when the text holds no more.
+    bool next(std::string_view& part) {
+        while (!done_) {
+            const char* at = scan_.next();
+            const std::string_view piece(begin_, size_t(at - begin_));
+            done_ = at == end_;
+            begin_ = at + !done_;
+            if (!piece.empty()) {
+                part = piece;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    MarkScan scan_;
+    const char* begin_;  // start of the part after the last mark handed out
+    const char* end_;
+    bool done_ = false;
+};
+
+// Room for the entries of a body split at `mark`: one more than its marks, and no more than the
+// densest text of entries `shortest` bytes long (with their mark) could hold, so that a body of
+// hardly anything but marks asks for no more than a body of real entries would.
+size_t roomFor(std::string_view body, char mark, size_t shortest) {
+    return std::min(countOf(body, mark) + 1, body.size() / shortest + 1);
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string_view trimAsciiSpace(std::string_view s) {
-    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// The value of each hexadecimal digit, either case, or 16 for any other byte.
+constexpr std::array<uint8_t, 256> kHexDigits = [] {
+    std::array<uint8_t, 256> digits{};
+    digits.fill(16);
+    for (int i = 0; i < 10; ++i) digits[size_t('0' + i)] = uint8_t(i);
+    for (int i = 0; i < 6; ++i) digits[size_t('A' + i)] = digits[size_t('a' + i)] = uint8_t(10 + i);
+    return digits;
+}();
+
+// Hexadecimal digits only, at least one, leading zeros allowed, the value within 32 bits.
+bool parseHex(std::string_view digits, uint32_t& value) {
+    if (digits.empty()) return false;
+    uint32_t v = 0;
+    for (char c : digits) {
+        const uint8_t digit = kHexDigits[uint8_t(c)];
+        if (digit > 15 || v > 0x0FFFFFFFu) return false;
+        v = v << 4 | digit;
+    }
+    value = v;
+    return true;
+}
+
+// A decimal integer with one optional sign ('+' or '-'), the value within 32 bits signed.
+bool parseDecimal(std::string_view text, int32_t& value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (negative || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    const uint64_t limit = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+        if (v > limit) return false;
+    }
+    value = negative ? int32_t(-int64_t(v)) : int32_t(v);
+    return true;
 }
 
 // Reads the pieces of one text and reports faults with the place of the piece in the text.
@@ -45,83 +178,109 @@ public:
     AvatarDefinition read() {
         AvatarDefinition record;
         std::vector<SharedColorDef> colors;
-        std::vector<std::string_view> pieces;
-        splitNonEmpty(text_, sep_, pieces);
-        for (std::string_view piece : pieces) {
-            piece_ = piece;
-            char tag = piece.front();
-            if (tag != 'R' && tag != 'W' && tag != 'C' && tag != 'D') continue;
-            if (piece.size() < 2) fail("the section has no body");
-            std::string_view body = trimWhiteSpace(dropCharacters(piece, 2));
-            switch (tag) {
-                case 'R': record.RaceName = std::string(body); break;
-                case 'W': record.Wardrobe = readWardrobe(body); break;
-                case 'C': readColor(body, colors); break;
-                case 'D': readDna(body, record.Dna); break;
-            }
+        for (size_t start = 0; start < text_.size();) {
+            size_t end = text_.find(sep_, start);
+            if (end == std::string_view::npos) end = text_.size();
+            if (end > start) readPiece(text_.substr(start, end - start), record, colors);
+            start = end + 1;
         }
         record.Colors = std::move(colors);
         return record;
     }
 
 private:
-    std::vector<NullableString> readWardrobe(std::string_view body) {
-        splitNonEmpty(body, ',', fields_);
-        return std::vector<NullableString>(fields_.begin(), fields_.end());
+    void readPiece(std::string_view piece, AvatarDefinition& record, std::vector<SharedColorDef>& colors) {
+        piece_ = piece;
+        const char tag = piece.front();
+        if (tag != 'R' && tag != 'W' && tag != 'C' && tag != 'D') return;
+        if (piece.size() < 2) fail("the section has no body");
+        const std::string_view body = trimWhiteSpace(dropCharacters(piece, 2));
+        switch (tag) {
+            case 'R': record.RaceName.emplace(body); break;
+            case 'W': readWardrobe(body, record.Wardrobe); break;
+            case 'C': readColor(body, colors); break;
+            case 'D': readDna(body, record.Dna); break;
+        }
+    }
+
+    static void readWardrobe(std::string_view body, std::optional<std::vector<NullableString>>& wardrobe) {
+        std::vector<NullableString> names;
+        Parts parts(body, ',');
+        for (std::string_view name; parts.next(name);) {
+            if (names.empty()) names.reserve(roomFor(body, ',', 2));
+            names.emplace_back(std::in_place, name);
+        }
+        wardrobe = std::move(names);
     }
 
     void readColor(std::string_view body, std::vector<SharedColorDef>& colors) {
-        splitNonEmpty(body, '=', parts_);
-        if (parts_.size() < 2) return;
-        std::string_view channelsPart = parts_[1];
-        splitNonEmpty(parts_[0], ',', fields_);
-        if (fields_.size() < 2) return;
-        SharedColorDef color{std::string(fields_[0]), decimal(fields_[1], "count")};
-        splitNonEmpty(channelsPart, ';', entries_);
-        for (std::string_view channel : entries_) {
-            splitNonEmpty(channel, ',', fields_);
-            if (fields_.size() == 3) {
-                color.channels.emplace_back(decimal(fields_[0], "chan"), hex(fields_[1], "mCol"), hex(fields_[2], "aCol"));
-            } else if (fields_.size() == 2) {
-                color.channels.emplace_back(decimal(fields_[0], "chan"), hex(fields_[1], "mCol"), 0u);
-            }
+        Parts sides(body, '=');
+        std::string_view head, channels;
+        if (!sides.next(head) || !sides.next(channels)) return;
+        Parts headFields(head, ',');
+        std::string_view name, count;
+        if (!headFields.next(name) || !headFields.next(count)) return;
+        const int32_t channelCount = decimal(count, "count");
+        if (colors.capacity() == 0) colors.reserve(4);  // most avatars have a few shared colours
+        SharedColorDef& color = colors.emplace_back();
+        color.name.emplace(name);
+        color.count = channelCount;
+        Parts channelParts(channels, ';');
+        for (std::string_view channel; channelParts.next(channel);) {
+            Parts fields(channel, ',');
+            std::string_view field[4];
+            int n = 0;
+            while (n < 4 && fields.next(field[n])) ++n;
+            if (n != 2 && n != 3) continue;
+            const int32_t chan = decimal(field[0], "chan");
+            const uint32_t mCol = hex(field[1], "mCol");
+            const uint32_t aCol = n == 3 ? hex(field[2], "aCol") : 0u;
+            if (color.channels.empty()) color.channels.reserve(roomFor(channels, ';', 4));
+            color.channels.emplace_back(chan, mCol, aCol);
         }
-        colors.push_back(std::move(color));
     }
 
+    // The entries of the body split at ';', each split at '=' into its name and value (further
+    // parts ignored), taken from one scan of the body for both marks: it is most of the text.
     void readDna(std::string_view body, std::optional<std::vector<DnaDef>>& dna) {
-        splitNonEmpty(body, ';', entries_);
-        if (entries_.empty()) return;
         std::vector<DnaDef> values;
-        values.reserve(entries_.size());
-        for (std::string_view entry : entries_) {
-            splitNonEmpty(entry, '=', parts_);
-            if (parts_.size() < 2) continue;
-            values.emplace_back(std::string(parts_[0]), int32_t(hex(parts_[1], "val")));
+        bool anyEntry = false;  // a byte other than ';': the section replaces the DNA read before
+        std::string_view parts[2];
+        int partCount = 0;
+        MarkScan marks(body, '=', ';');
+        const char* const end = body.data() + body.size();
+        for (const char* begin = body.data();;) {
+            const char* const at = marks.next();
+            const bool entryEnds = at == end || *at == ';';
+            if (at != begin && partCount < 2) parts[partCount++] = std::string_view(begin, size_t(at - begin));
+            anyEntry = anyEntry || at != begin || !entryEnds;
+            if (entryEnds) {
+                if (partCount == 2) {
+                    const auto val = int32_t(hex(parts[1], "val"));
+                    if (values.empty()) values.reserve(roomFor(body, ';', 4));
+                    DnaDef& entry = values.emplace_back();
+                    entry.Name.emplace(parts[0]);
+                    entry.val = val;
+                }
+                partCount = 0;
+            }
+            if (at == end) break;
+            begin = at + 1;
         }
-        dna = std::move(values);
+        if (anyEntry) dna = std::move(values);
     }
 
-    int32_t decimal(std::string_view field, const char* what) {
-        std::string_view digits = trimAsciiSpace(field);
-        bool plus = !digits.empty() && digits.front() == '+';
-        if (plus) digits.remove_prefix(1);
+    int32_t decimal(std::string_view field, const char* what) const {
         int32_t value = 0;
-        auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || (plus && digits.front() == '-') || result.ec != std::errc() ||
-            result.ptr != digits.data() + digits.size()) {
+        if (!parseDecimal(trimAsciiSpace(field), value))
             fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit decimal integer");
-        }
         return value;
     }
 
-    uint32_t hex(std::string_view field, const char* what) {
-        std::string_view digits = trimAsciiSpace(field);
+    uint32_t hex(std::string_view field, const char* what) const {
         uint32_t value = 0;
-        auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+        if (!parseHex(trimAsciiSpace(field), value))
             fail(std::string(what) + " " + quotedExcerpt(field) + " is not a 32-bit hexadecimal number");
-        }
         return value;
     }
 
@@ -134,8 +293,6 @@ private:
     std::string_view text_;
     char sep_;
     std::string_view piece_;
-    // Reused split buffers: one per nesting level of a section.
-    std::vector<std::string_view> parts_, fields_, entries_;
 };
 
 }  // namespace
@@ -230,12 +387,26 @@ private:
 
     static char* decimal(char* at, int32_t value) { return std::to_chars(at, at + kDecimal, value).ptr; }
 
-    // Upper case, no leading zeros.
+    // Upper case, no leading zeros. Stores eight bytes at `at`, the digits first: every number
+    // has room for eight digits, and what follows the digits is written over next.
     static char* hex(char* at, uint32_t value) {
         const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
-        for (int i = digits - 1; i >= 0; --i) {
-            at[i] = "0123456789ABCDEF"[value & 0xF];
-            value >>= 4;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Spread the eight nibbles over the eight bytes of x, nibble i in byte i, turn each
+            // into its digit, and put the most significant digit that is written first.
+            uint64_t x = value;
+            x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+            x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+            const uint64_t letters = (x + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
+            x += 0x3030303030303030ull + letters * ('A' - '9' - 1);
+            x = __builtin_bswap64(x) >> (8 * (8 - digits));
+            std::memcpy(at, &x, sizeof x);
+        } else {
+            for (int i = digits - 1; i >= 0; --i) {
+                at[i] = "0123456789ABCDEF"[value & 0xF];
+                value >>= 4;
+            }
         }
         return at + digits;
     }

@@ -1,5 +1,7 @@
 // The benchmark binaries' entry point: runs the selected benchmarks with the usual console output,
-// remembering every run, then prints the goals of this binary with their verdicts.
+// remembering every run, then prints the goals of this binary with their verdicts. With
+// --benchmark_repetitions=N each goal reads each benchmark's fastest repetition (and its counters'
+// largest values).
 
 #include "bench/goals.h"
 
@@ -7,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -21,9 +24,15 @@ std::vector<Goal>& goals() {
     return all;
 }
 
+// What the goals read of one benchmark: over its repetitions, the least CPU time per iteration
+// (the run least disturbed by the rest of the machine) and the largest value of each counter (so
+// that one repetition that allocated is not hidden by the others).
 struct Measured {
-    double cpuTime = 0;  // per iteration, in the run's time unit scaled to nanoseconds
+    double cpuTime = 0;  // nanoseconds per iteration
+    double slowestCpuTime = 0;
+    int repetitions = 0;
     std::map<std::string, double> counters;
+    benchmark::BenchmarkReporter::Run fastest;
 };
 
 double nanosecondsPer(benchmark::TimeUnit unit) {
@@ -36,19 +45,42 @@ double nanosecondsPer(benchmark::TimeUnit unit) {
     return 1;
 }
 
-// The console output, keeping each plain (non-aggregate) run that did not fail.
+// The console output and the memory of the goals. Google Benchmark hands over a benchmark's
+// repetitions together, followed by its aggregate rows (mean, median ...), which the goals do not
+// read. The console shows one row per benchmark: its fastest repetition, with each counter's
+// largest value, labelled with the number of repetitions and how much slower the slowest was.
 class RememberingReporter final : public benchmark::ConsoleReporter {
 public:
     RememberingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<std::string> reported;  // the benchmarks of this report, in order
+        std::vector<Run> failed;
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            Measured& m = runs_[run.benchmark_name()];
-            m.cpuTime = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
-            for (const auto& [name, counter] : run.counters) m.counters[name] = counter.value;
+            if (run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred) {
+                failed.push_back(run);
+                continue;
+            }
+            const std::string name = run.benchmark_name();
+            const double cpuTime = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
+            Measured& m = runs_[name];
+            if (m.repetitions == 0 || cpuTime < m.cpuTime) {
+                m.cpuTime = cpuTime;
+                m.fastest = run;
+            }
+            m.slowestCpuTime = std::max(m.slowestCpuTime, cpuTime);
+            for (const auto& [counter, value] : run.counters) {
+                auto [it, fresh] = m.counters.try_emplace(counter, value.value);
+                if (!fresh) it->second = std::max(it->second, double(value.value));
+            }
+            ++m.repetitions;
+            if (std::find(reported.begin(), reported.end(), name) == reported.end()) reported.push_back(name);
         }
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> rows;
+        for (const std::string& name : reported) rows.push_back(row(runs_[name]));
+        rows.insert(rows.end(), failed.begin(), failed.end());
+        if (!rows.empty()) ConsoleReporter::ReportRuns(rows);
     }
 
     const Measured* find(const std::string& name) const {
@@ -57,6 +89,18 @@ public:
     }
 
 private:
+    static Run row(const Measured& m) {
+        Run shown = m.fastest;
+        for (auto& [counter, value] : shown.counters) value.value = m.counters.at(counter);
+        if (m.repetitions > 1) {
+            char label[64];
+            std::snprintf(label, sizeof label, "fastest of %d, slowest +%.0f%%", m.repetitions,
+                          m.cpuTime > 0 ? 100 * (m.slowestCpuTime / m.cpuTime - 1) : 0.0);
+            shown.report_label = shown.report_label.empty() ? label : shown.report_label + " (" + label + ")";
+        }
+        return shown;
+    }
+
     std::map<std::string, Measured> runs_;
 };
 
