@@ -67,17 +67,15 @@ public:
     void addPosition(Bone bone, Vector3 offset) { moves_.add({bone, offset.x, offset.y, offset.z}); }
     void setRotation(Bone bone, Quaternion q) { turns_.add({bone, q.x, q.y, q.z, q.w}); }
 
-    void applyTo(const Skeleton& skeleton) const {
-        // Taken once per conversion; no bone can be destroyed while the edits are written.
-        const Skeleton::LiveBones bones(skeleton, HumanoidDnaConverterBase::boneHashes());
-        for (const auto& [bone, x, y, z] : scales_.edits())
-            if (Transform* t = bones[size_t(bone)]) t->setLocalScale({x, y, z});
-        for (const auto& [bone, v] : uniformScales_.edits())
-            if (Transform* t = bones[size_t(bone)]) t->setLocalScale({v, v, v});
-        for (const auto& [bone, x, y, z] : moves_.edits())
-            if (Transform* t = bones[size_t(bone)]) t->setLocalPosition(t->localPosition() + Vector3{x, y, z});
-        for (const auto& [bone, x, y, z, w] : turns_.edits())
-            if (Transform* t = bones[size_t(bone)]) t->setLocalRotation({x, y, z, w});
+    // Inside the build's pose pass the edits land in the pass's table, each bone starting at
+    // rest; a conversion on its own edits the live bones as they stand.
+    void applyTo(Skeleton& skeleton) const {
+        if (skeleton.inPosePass()) {
+            writeInto(PassTable{Skeleton::PassPoses(skeleton, HumanoidDnaConverterBase::boneHashes())});
+        } else {
+            // Taken once per conversion; no bone can be destroyed while the edits are written.
+            writeInto(LiveTransforms{Skeleton::LiveBones(skeleton, HumanoidDnaConverterBase::boneHashes())});
+        }
     }
 
 private:
@@ -113,6 +111,41 @@ private:
     List<UniformEdit, 25> uniformScales_;
     List<VectorEdit, 33> moves_;
     List<TurnEdit, 5> turns_;
+
+    static constexpr size_t kBones = HumanoidDnaConverterBase::kBoneCount;
+    // Where the edits go: the live transforms, or the entries of the pose pass's table.
+    struct LiveTransforms {
+        Skeleton::LiveBones<kBones> bones;
+        void scale(Bone bone, Vector3 s) const {
+            if (Transform* t = bones[size_t(bone)]) t->setLocalScale(s);
+        }
+        void move(Bone bone, Vector3 offset) const {
+            if (Transform* t = bones[size_t(bone)]) t->setLocalPosition(t->localPosition() + offset);
+        }
+        void turn(Bone bone, Quaternion q) const {
+            if (Transform* t = bones[size_t(bone)]) t->setLocalRotation(q);
+        }
+    };
+    struct PassTable {
+        Skeleton::PassPoses<kBones> poses;
+        void scale(Bone bone, Vector3 s) const {
+            if (Skeleton::Pose* p = poses[size_t(bone)]) p->scale = s;
+        }
+        void move(Bone bone, Vector3 offset) const {
+            if (Skeleton::Pose* p = poses[size_t(bone)]) p->position = p->position + offset;
+        }
+        void turn(Bone bone, Quaternion q) const {
+            if (Skeleton::Pose* p = poses[size_t(bone)]) p->rotation = q;
+        }
+    };
+    // One tight loop per list, with nothing else in between.
+    template <class Bones>
+    void writeInto(const Bones& bones) const {
+        for (const auto& [bone, x, y, z] : scales_.edits()) bones.scale(bone, {x, y, z});
+        for (const auto& [bone, v] : uniformScales_.edits()) bones.scale(bone, {v, v, v});
+        for (const auto& [bone, x, y, z] : moves_.edits()) bones.move(bone, {x, y, z});
+        for (const auto& [bone, x, y, z, w] : turns_.edits()) bones.turn(bone, {x, y, z, w});
+    }
 };
 
 // The shared list of edits. `Male` picks the male constants where the two bodies differ.

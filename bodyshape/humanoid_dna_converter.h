@@ -5,7 +5,8 @@
 // Each conversion is one fixed list of 89 skeleton edits on 73 bones, every bone addressed by
 // the hash of its name from a table that the converter base computes once for all converters.
 // The skeleton finds the table's bones once per change of its bone table and checks them alive
-// again only after an object was destroyed, so an edit costs no lookup.
+// again only after an object was destroyed, so an edit costs no lookup. Inside the avatar's pose
+// pass (every build) the edits go into the pass's table of poses, each bone starting at rest.
 // The female and male lists are the same operations in the same order; 20 of them, and the
 // three measures, use other constants. A conversion allocates nothing.
 

@@ -53,10 +53,11 @@ void JiggleController::Init() {
     // The map is made afresh only when the avatar's DNA is new (a first build, another race), so
     // an avatar reshaped every frame costs no allocation here.
     const AvatarData* data = avatar->data();
-    const std::shared_ptr<DnaBlock> block = data && data->recipe && !data->recipe->dna.empty() ? data->recipe->dna.front() : nullptr;
-    if (!block || dnaBlock_.lock() != block) {
+    const std::shared_ptr<DnaBlock>* block = data && data->recipe && !data->recipe->dna.empty() ? &data->recipe->dna.front() : nullptr;
+    if (!block || dnaBlock_.owner_before(*block) || block->owner_before(dnaBlock_)) {
         _dna = avatar->getDna();
-        dnaBlock_ = block;
+        dnaBlock_ = block ? *block : nullptr;
+        sizeIndex_ = -1;
     }
     _initialized = false;
     const std::shared_ptr<const Race> built = avatar->activeRace();
@@ -97,7 +98,12 @@ StepPlan JiggleController::planFrame() {
 }
 
 float JiggleController::sizeFactor(std::string_view dnaName) const {
-    const float value = _dna.at(dnaName).get();
+    // A controller reads the same value at every rebuild: found once per DNA map.
+    if (sizeIndex_ < 0 || sizeName_ != dnaName) {
+        sizeIndex_ = int(&_dna.at(dnaName) - _dna.entries().data());
+        sizeName_ = dnaName;
+    }
+    const float value = _dna.entries()[size_t(sizeIndex_)].get();
     if (!std::isfinite(value)) {
         Log::warning(describe() + ": the DNA value " + std::string(dnaName) + " is not a finite number; the size factor is 1.");
         return 1;

@@ -100,6 +100,9 @@ protected:
 private:
     Ref<AvatarComponent> subscribed_;
     std::weak_ptr<DnaBlock> dnaBlock_;  // the avatar's DNA block that _dna was made from
+    // Where in _dna the value that sizeFactor read last sits (-1 for none yet), and its name.
+    mutable int sizeIndex_ = -1;
+    mutable std::string sizeName_;
 };
 
 // Breasts and buttocks: one element per region bone found.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "platform/debug_draw.h"
@@ -50,9 +51,11 @@ void World::noteRoutines(const Component& c) {
     if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) componentFlags_[c.worldIndex_] |= kMayHaveRoutines;
 }
 
+// From the back: the root leaving is most often one just made (a new bone hung under its
+// parent at once), so building a crowd does not scan every root for every bone.
 void World::removeRoot(SceneObject& object) {
-    auto it = std::find(roots_.begin(), roots_.end(), &object);
-    if (it != roots_.end()) roots_.erase(it);
+    auto it = std::find(roots_.rbegin(), roots_.rend(), &object);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 // --- copying templates ------------------------------------------------------------------------

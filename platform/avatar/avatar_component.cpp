@@ -205,8 +205,10 @@ const DnaMap& AvatarComponent::dnaMap() const {
     AvatarData* data = data_.get();
     static const std::vector<std::shared_ptr<DnaBlock>> kNoBlocks;
     const auto& blocks = data && data->recipe ? data->recipe->dna : kNoBlocks;
+    // The same blocks when each kept reference shares its block's owner; no count is touched.
     bool same = blocks.size() == dnaMapBlocks_.size();
-    for (size_t i = 0; same && i < blocks.size(); ++i) same = dnaMapBlocks_[i].lock() == blocks[i];
+    for (size_t i = 0; same && i < blocks.size(); ++i)
+        same = !dnaMapBlocks_[i].owner_before(blocks[i]) && !blocks[i].owner_before(dnaMapBlocks_[i]);
     if (!same) {
         dnaMap_ = getDna();
         dnaMapBlocks_.assign(blocks.begin(), blocks.end());
@@ -380,7 +382,9 @@ void AvatarComponent::addSlotBones(AvatarData& data) {
 
 void AvatarComponent::convertDna(AvatarData& data) {
     if (!data.skeleton) return;
-    data.skeleton->resetToRest();
+    // Every bone starts from rest and takes the converter's edits, and only what that changes
+    // is written into the bones.
+    const Skeleton::PosePass pass(*data.skeleton);
     const AvatarRecipe* recipe = data.activeRecipe();
     if (recipe && recipe->race && recipe->race->converter && recipe->race->converter->convert)
         recipe->race->converter->convert(data, *data.skeleton);

@@ -1,5 +1,7 @@
 #include "platform/avatar/dna.h"
 
+#include <algorithm>
+
 #include "platform/object.h"
 
 namespace kelo {
@@ -102,8 +104,17 @@ float DnaSetter::get() const { return lock()->getValue(index_); }
 void DnaSetter::set(float value) const { lock()->setValue(index_, value); }
 
 void DnaMap::add(DnaSetter setter) {
-    std::string key = setter.name();
-    setters_.try_emplace(std::move(key), std::move(setter));
+    if (find(setter.name())) return;
+    const NameHash hash = nameHash(setter.name());
+    const auto at = std::lower_bound(setters_.begin(), setters_.end(), setter.name(),
+                                     [](const DnaSetter& entry, const std::string& name) { return entry.name() < name; });
+    const int index = int(at - setters_.begin());
+    setters_.insert(at, std::move(setter));
+    for (auto& entry : byHash_)
+        if (entry.second >= index) ++entry.second;
+    const auto slot = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
+                                       [](const auto& entry, NameHash h) { return entry.first < h; });
+    byHash_.insert(slot, {hash, index});
 }
 
 const DnaSetter& DnaMap::at(std::string_view name) const {
@@ -112,8 +123,12 @@ const DnaSetter& DnaMap::at(std::string_view name) const {
 }
 
 const DnaSetter* DnaMap::find(std::string_view name) const {
-    auto it = setters_.find(name);
-    return it == setters_.end() ? nullptr : &it->second;
+    const NameHash hash = nameHash(name);
+    auto it = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
+                               [](const auto& entry, NameHash h) { return entry.first < h; });
+    for (; it != byHash_.end() && it->first == hash; ++it)
+        if (const DnaSetter& s = setters_[size_t(it->second)]; s.name() == name) return &s;
+    return nullptr;
 }
 
 }  // namespace kelo

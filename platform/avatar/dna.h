@@ -6,12 +6,14 @@
 // value of one block by index; the avatar's DNA map finds setters by value name.
 
 #include <array>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/avatar/name_hash.h"
 
 namespace kelo {
 
@@ -88,7 +90,9 @@ private:
     int index_ = 0;
 };
 
-// The avatar's DNA by value name. A name held by two blocks maps to the first.
+// The avatar's DNA by value name. A name held by two blocks maps to the first. The setters sit
+// in one array in name order, found through their name hashes, so a lookup reads a few
+// neighbouring entries and allocates nothing.
 class DnaMap {
 public:
     void add(DnaSetter setter);
@@ -98,10 +102,13 @@ public:
     const DnaSetter* find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     int size() const { return int(setters_.size()); }
-    const std::map<std::string, DnaSetter, std::less<>>& entries() const { return setters_; }
+    // The setters in name order.
+    std::span<const DnaSetter> entries() const { return setters_; }
 
 private:
-    std::map<std::string, DnaSetter, std::less<>> setters_;
+    std::vector<DnaSetter> setters_;  // sorted by name
+    // (name hash, index into setters_), sorted by hash.
+    std::vector<std::pair<NameHash, int>> byHash_;
 };
 
 }  // namespace kelo

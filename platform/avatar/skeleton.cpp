@@ -1,26 +1,49 @@
 #include "platform/avatar/skeleton.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/assert.h"
 
 namespace kelo {
+
+namespace {
+
+// Exactly the same bits: a pose part that holds them already is not written again.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 Skeleton& Skeleton::operator=(const Skeleton& other) {
     bones_ = other.bones_;
     byHash_ = other.byHash_;
-    boneLists_.clear();
+    rest_ = other.rest_;
+    tableChanged();
     return *this;
+}
+
+void Skeleton::tableChanged() {
+    boneLists_.clear();
+    everyBoneFound_ = false;
 }
 
 void Skeleton::addBone(std::string name, Transform& transform) {
     const NameHash hash = nameHash(name);
-    Bone bone{hash, std::move(name), Ref<Transform>(transform), transform.localPosition(),
-              transform.localRotation(), transform.localScale()};
-    boneLists_.clear();
+    const Pose rest{transform.localPosition(), transform.localRotation(), transform.localScale()};
+    Bone bone{hash, std::move(name), Ref<Transform>(transform), rest.position, rest.rotation, rest.scale};
+    tableChanged();
     if (int index = find(hash); index >= 0) {
         bones_[size_t(index)] = std::move(bone);
+        rest_[size_t(index)] = rest;
+        if (posing_) poses_[size_t(index)] = rest;
         return;
     }
     bones_.push_back(std::move(bone));
+    rest_.push_back(rest);
+    if (posing_) poses_.push_back(rest);
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
                                [](const auto& entry, NameHash h) { return entry.first < h; });
     byHash_.insert(at, {hash, int(bones_.size()) - 1});
@@ -29,8 +52,10 @@ void Skeleton::addBone(std::string name, Transform& transform) {
 void Skeleton::removeBone(NameHash hash) {
     const int index = find(hash);
     if (index < 0) return;
-    boneLists_.clear();
+    tableChanged();
     bones_.erase(bones_.begin() + index);
+    rest_.erase(rest_.begin() + index);
+    if (posing_) poses_.erase(poses_.begin() + index);
     std::erase_if(byHash_, [hash](const auto& entry) { return entry.first == hash; });
     for (auto& entry : byHash_)
         if (entry.second > index) --entry.second;
@@ -60,23 +85,49 @@ const Skeleton::Bone* Skeleton::bone(NameHash hash) const {
 }
 
 void Skeleton::setScale(NameHash hash, Vector3 scale) {
-    if (Transform* t = live(hash)) t->setLocalScale(scale);
+    if (posing_) {
+        if (const int index = find(hash); index >= 0) poses_[size_t(index)].scale = scale;
+    } else if (Transform* t = live(hash)) {
+        t->setLocalScale(scale);
+    }
 }
 
 void Skeleton::addPosition(NameHash hash, Vector3 offset, float weight) {
-    if (Transform* t = live(hash)) t->setLocalPosition(t->localPosition() + offset * weight);
+    if (posing_) {
+        if (const int index = find(hash); index >= 0) {
+            Pose& pose = poses_[size_t(index)];
+            pose.position = pose.position + offset * weight;
+        }
+    } else if (Transform* t = live(hash)) {
+        t->setLocalPosition(t->localPosition() + offset * weight);
+    }
 }
 
 void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
-    if (Transform* t = live(hash)) t->setLocalRotation(rotation);
+    if (posing_) {
+        if (const int index = find(hash); index >= 0) poses_[size_t(index)].rotation = rotation;
+    } else if (Transform* t = live(hash)) {
+        t->setLocalRotation(rotation);
+    }
+}
+
+void Skeleton::recheck(BoneList& list) {
+    if (list.checkedAt == Object::destroyedCount()) return;
+    Object::resolve(list.transforms, list.objects);
+    list.checkedAt = Object::destroyedCount();
 }
 
 Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
     for (BoneList& list : boneLists_)
         if (list.bones == bones.data() && list.transforms.size() == bones.size()) return list;
-    BoneList list{bones.data(), std::vector<Handle>(bones.size()), std::vector<Object*>(bones.size()), 0};
-    for (size_t i = 0; i < bones.size(); ++i)
-        if (const int index = find(bones[i]); index >= 0) list.transforms[i] = bones_[size_t(index)].transform.handle();
+    BoneList list{bones.data(), std::vector<int>(bones.size(), -1), std::vector<Handle>(bones.size()),
+                  std::vector<Object*>(bones.size()), 0};
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (const int index = find(bones[i]); index >= 0) {
+            list.indices[i] = index;
+            list.transforms[i] = bones_[size_t(index)].transform.handle();
+        }
+    }
     Object::resolve(list.transforms, list.objects);
     list.checkedAt = Object::destroyedCount();
     return boneLists_.emplace_back(std::move(list));
@@ -84,21 +135,51 @@ Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
 
 std::span<Object* const> Skeleton::liveObjects(std::span<const NameHash> bones) const {
     BoneList& list = boneList(bones);
-    if (list.checkedAt != Object::destroyedCount()) {
-        Object::resolve(list.transforms, list.objects);
-        list.checkedAt = Object::destroyedCount();
-    }
+    recheck(list);
     return list.objects;
 }
 
-void Skeleton::resetToRest() {
-    for (const Bone& bone : bones_) {
-        if (Transform* t = bone.transform.get()) {
-            t->setLocalPosition(bone.restPosition);
-            t->setLocalRotation(bone.restRotation);
-            t->setLocalScale(bone.restScale);
-        }
+std::span<Object* const> Skeleton::liveBoneObjects() const {
+    if (!everyBoneFound_) {
+        everyBone_.transforms.resize(bones_.size());
+        everyBone_.objects.resize(bones_.size());
+        for (size_t i = 0; i < bones_.size(); ++i) everyBone_.transforms[i] = bones_[i].transform.handle();
+        Object::resolve(everyBone_.transforms, everyBone_.objects);
+        everyBone_.checkedAt = Object::destroyedCount();
+        everyBoneFound_ = true;
+    }
+    recheck(everyBone_);
+    return everyBone_.objects;
+}
+
+Skeleton::PosePass::PosePass(Skeleton& skeleton) : skeleton_(skeleton) { skeleton_.beginPoses(); }
+
+Skeleton::PosePass::~PosePass() { skeleton_.commitPoses(); }
+
+void Skeleton::beginPoses() {
+    KELO_ASSERT(!posing_, "a pose pass began inside another");
+    poses_.assign(rest_.begin(), rest_.end());
+    posing_ = true;
+}
+
+void Skeleton::commitPoses() {
+    posing_ = false;
+    const std::span<Object* const> live = liveBoneObjects();
+    // The bones live apart in memory: each is asked for a few bones ahead of its compare.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < std::min(kAhead, live.size()); ++i)
+        if (live[i]) static_cast<Transform*>(live[i])->prefetch();
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetch();
+        auto* t = static_cast<Transform*>(live[i]);
+        if (!t) continue;
+        const Pose& pose = poses_[i];
+        if (!sameBits(t->localPosition(), pose.position)) t->setLocalPosition(pose.position);
+        if (!sameBits(t->localRotation(), pose.rotation)) t->setLocalRotation(pose.rotation);
+        if (!sameBits(t->localScale(), pose.scale)) t->setLocalScale(pose.scale);
     }
 }
+
+void Skeleton::resetToRest() { const PosePass pass(*this); }
 
 }  // namespace kelo

@@ -9,6 +9,11 @@
 // pass of edits (`Skeleton::LiveBones`): the bones are found by hash once per change of the
 // bone table and checked alive again only after an object was destroyed, so no edit looks a
 // bone up.
+//
+// A build reshapes the bones in a pose pass (`Skeleton::PosePass`): every bone's pose starts at
+// rest in a table, the edits change the table, and when the pass ends each bone's transform is
+// written once, only in the parts that differ. An avatar reshaped every frame (a DNA clip) then
+// writes the few bones that really move, and marks nothing else as moved.
 
 #include <algorithm>
 #include <array>
@@ -35,11 +40,17 @@ public:
         Quaternion restRotation = Quaternion::identity();
         Vector3 restScale = Vector3::one();
     };
+    // A bone's local pose.
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation = Quaternion::identity();
+        Vector3 scale = Vector3::one();
+    };
 
     Skeleton() = default;
     // A copy holds the same bones (a template copy points them at the copied objects) and looks
     // its bone lists up again, as its bones may be other objects.
-    Skeleton(const Skeleton& other) : bones_(other.bones_), byHash_(other.byHash_) {}
+    Skeleton(const Skeleton& other) : bones_(other.bones_), byHash_(other.byHash_), rest_(other.rest_) {}
     Skeleton& operator=(const Skeleton& other);
     Skeleton(Skeleton&&) = default;
     Skeleton& operator=(Skeleton&&) = default;
@@ -65,6 +76,42 @@ public:
     void addPosition(NameHash hash, Vector3 offset, float weight = 1.0f);
     // Sets the bone's local rotation.
     void setRotation(NameHash hash, Quaternion rotation);
+    // During a pose pass the three edits above change the pass's table, not the transforms.
+
+    // One reshaping of the bones: while the pass lasts, every bone's pose is kept in a table
+    // that starts at the bone's rest pose, and the skeleton's edits change the table instead of
+    // the bones. When the pass ends (also by an error), each live bone's transform takes its
+    // pose from the table: a position, rotation or scale that already holds exactly those bits
+    // is not written, so a bone left as it was is not marked as moved. Bones added during the
+    // pass start at rest in it. Passes do not nest; a pass allocates nothing once the bone
+    // table has been through one.
+    class PosePass {
+    public:
+        explicit PosePass(Skeleton& skeleton);
+        ~PosePass();
+        PosePass(const PosePass&) = delete;
+        PosePass& operator=(const PosePass&) = delete;
+
+    private:
+        Skeleton& skeleton_;
+    };
+    bool inPosePass() const { return posing_; }
+
+    // The table entries of a fixed list of bones in the pose pass under way: null for a bone
+    // the skeleton lacks. Found by hash as LiveBones are; valid until the pass ends or the bone
+    // table changes.
+    template <size_t N>
+    class PassPoses {
+    public:
+        PassPoses(Skeleton& skeleton, const std::array<NameHash, N>& bones) {
+            const std::span<const int> at = skeleton.boneList(bones).indices;
+            for (size_t i = 0; i < N; ++i) poses_[i] = at[i] < 0 ? nullptr : &skeleton.poses_[size_t(at[i])];
+        }
+        Pose* operator[](size_t i) const { return poses_[i]; }
+
+    private:
+        std::array<Pose*, N> poses_;
+    };
 
     // The live transforms of a fixed list of bones, for a pass that edits many bones at once and
     // destroys none in between: null for a bone the skeleton lacks or one destroyed. The list
@@ -84,15 +131,16 @@ public:
         std::array<Object*, N> objects_;  // the bones' transforms
     };
 
-    // Every bone back at its rest position, rotation and scale.
+    // Every bone back at its rest position, rotation and scale (a pose pass without edits).
     void resetToRest();
 
 private:
-    // The bones of one fixed list, found in the bone table: the handle of each one's transform
-    // (none for a bone the skeleton lacks), and the objects the handles resolved to when the
-    // destroyed count was `checkedAt`.
+    // The bones of one fixed list, found in the bone table: the index and the handle of each
+    // one's transform (-1 and none for a bone the skeleton lacks), and the objects the handles
+    // resolved to when the destroyed count was `checkedAt`.
     struct BoneList {
         const NameHash* bones;
+        std::vector<int> indices;
         std::vector<Handle> transforms;
         std::vector<Object*> objects;
         uint64_t checkedAt;
@@ -101,6 +149,13 @@ private:
     // The live objects behind the transforms of `bones` (as long as `bones`), until the bone
     // table changes.
     std::span<Object* const> liveObjects(std::span<const NameHash> bones) const;
+    // The live transform objects of every bone, in table order, until the bone table changes.
+    std::span<Object* const> liveBoneObjects() const;
+    static void recheck(BoneList& list);
+    void tableChanged();
+
+    void beginPoses();
+    void commitPoses();
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
@@ -108,8 +163,16 @@ private:
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
+    // Every bone's rest pose, in table order: what a pose pass starts from.
+    std::vector<Pose> rest_;
+    // The pose pass's table, in table order.
+    std::vector<Pose> poses_;
+    bool posing_ = false;
     // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
     mutable std::vector<BoneList> boneLists_;
+    // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
+    mutable BoneList everyBone_{nullptr, {}, {}, {}, 0};
+    mutable bool everyBoneFound_ = false;
 };
 
 }  // namespace kelo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,42 @@ TEST_F(HumanoidConverter, RebuildsStartFromTheRestPose) {
     avatar.build(true);
     expectNear(offset(avatar, "MandibleAdjust"), once, "MandibleAdjust");
     EXPECT_NEAR(once.z, 0.00375f, 1e-7f);
+}
+
+TEST_F(HumanoidConverter, AnUpdateLeavesEveryBoneAsRestingAndConvertingOnItsOwnWould) {
+    // Every value off neutral, some beyond its range, on both bodies; bones moved in between.
+    for (const char* race : {"HumanFemale", "HumanMale"}) {
+        SCOPED_TRACE(race);
+        std::vector<DnaValue> dna;
+        for (int i = 0; i < HumanoidDna::kCount; ++i)
+            dna.push_back({std::string(HumanoidDna::kNames[size_t(i)]), -0.4f + 0.047f * float(i)});
+        AvatarComponent& avatar = build(race, dna);
+        AvatarData& data = *avatar.data();
+        Skeleton& skeleton = *data.skeleton;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < skeleton.bones().size(); i += 5) {
+                Transform& t = *skeleton.bones()[i].transform;
+                t.setLocalPosition(t.localPosition() + Vector3{0.1f, 0, 0});
+                t.setLocalRotation(Quaternion::euler({0, 30, 0}));
+            }
+            avatar.forceUpdate(true, false, false);
+            std::vector<Skeleton::Pose> updated;
+            for (const Skeleton::Bone& b : skeleton.bones())
+                updated.push_back({b.transform->localPosition(), b.transform->localRotation(), b.transform->localScale()});
+            const float height = data.characterHeight;
+
+            skeleton.resetToRest();
+            (std::string(race) == "HumanMale" ? HumanMaleDNAConverterBehaviour::UpdateKeloMaleDNABones
+                                              : HumanFemaleDNAConverterBehaviour::UpdateKeloFemaleDNABones)(data, skeleton);
+            for (size_t i = 0; i < updated.size(); ++i) {
+                const Transform& t = *skeleton.bones()[i].transform;
+                const Skeleton::Pose converted{t.localPosition(), t.localRotation(), t.localScale()};
+                SCOPED_TRACE(skeleton.bones()[i].name);
+                EXPECT_EQ(std::memcmp(&updated[i], &converted, sizeof(Skeleton::Pose)), 0);
+            }
+            EXPECT_EQ(data.characterHeight, height);
+        }
+    }
 }
 
 TEST_F(HumanoidConverter, SkipsBonesTheRigLacks) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/avatar/skeleton.h"
+#include "platform/object.h"
 #include "platform/world.h"
 #include "tests/support/allocation_counter.h"
 
@@ -68,6 +69,103 @@ TEST_F(SkeletonPass, LooksTheListUpOnceAndLaterPassesAllocateNothing) {
     for (int i = 0; i < 10; ++i) {
         const Skeleton::LiveBones bones(skeleton, kPassBones);
         EXPECT_NE(bones[0], nullptr);
+    }
+    EXPECT_EQ(watch.count(), 0u);
+}
+
+
+// --- pose passes -------------------------------------------------------------------------------
+
+class SkeletonPosePass : public SkeletonPass {
+protected:
+    // A bone resting at `rest`, then moved away from it by some other part of the game.
+    Transform& movedBone(const char* name, Vector3 rest) {
+        Transform& t = world.createObject(name).transform();
+        t.setLocalPosition(rest);
+        skeleton.addBone(name, t);
+        t.setLocalPosition(rest + Vector3{5, 5, 5});
+        t.setLocalRotation(Quaternion::euler({0, 90, 0}));
+        t.setLocalScale({3, 3, 3});
+        return t;
+    }
+    static void expectPose(const Transform& t, Vector3 position, Quaternion rotation, Vector3 scale) {
+        EXPECT_EQ(t.localPosition(), position);
+        EXPECT_EQ(t.localRotation(), rotation);
+        EXPECT_EQ(t.localScale(), scale);
+    }
+};
+
+TEST_F(SkeletonPosePass, EveryBoneStartsAtRestAndTakesItsEditsOnlyWhenThePassEnds) {
+    Transform& head = movedBone("Head", {0, 1, 0});
+    Transform& tail = movedBone("Tail", {0, 0, -1});
+    const Quaternion turn = Quaternion::euler({10, 0, 0});
+    {
+        const Skeleton::PosePass pass(skeleton);
+        EXPECT_TRUE(skeleton.inPosePass());
+        skeleton.addPosition(nameHash("Head"), {1, 0, 0}, 0.5f);
+        skeleton.addPosition(nameHash("Head"), {0, 0, 2});  // edits add up from rest
+        skeleton.setScale(nameHash("Tail"), {2, 2, 2});
+        skeleton.setRotation(nameHash("Tail"), turn);
+        skeleton.setScale(nameHash("Wing"), {9, 9, 9});  // a bone the skeleton lacks
+        expectPose(head, {5, 6, 5}, Quaternion::euler({0, 90, 0}), {3, 3, 3});  // not written yet
+    }
+    EXPECT_FALSE(skeleton.inPosePass());
+    expectPose(head, Vector3{0, 1, 0} + Vector3{1, 0, 0} * 0.5f + Vector3{0, 0, 2}, Quaternion::identity(), Vector3::one());
+    expectPose(tail, {0, 0, -1}, turn, {2, 2, 2});
+
+    skeleton.resetToRest();
+    expectPose(tail, {0, 0, -1}, Quaternion::identity(), Vector3::one());
+    // Outside a pass the edits act on the bones at once, from where they stand.
+    skeleton.addPosition(nameHash("Tail"), {0, 1, 0});
+    skeleton.addPosition(nameHash("Tail"), {0, 1, 0});
+    EXPECT_EQ(tail.localPosition(), (Vector3{0, 2, -1}));
+}
+
+TEST_F(SkeletonPosePass, APassEndedByAnErrorStillPutsEveryBoneAtRest) {
+    Transform& head = movedBone("Head", {0, 1, 0});
+    EXPECT_THROW(
+        {
+            const Skeleton::PosePass pass(skeleton);
+            skeleton.setScale(nameHash("Head"), {2, 2, 2});
+            throw ConfigurationError("the converter gave up");
+        },
+        ConfigurationError);
+    EXPECT_FALSE(skeleton.inPosePass());
+    expectPose(head, {0, 1, 0}, Quaternion::identity(), {2, 2, 2});
+}
+
+TEST_F(SkeletonPosePass, FollowsBonesAddedRemovedOrDestroyedOnTheWay) {
+    Transform& head = movedBone("Head", {0, 1, 0});
+    Transform& hand = movedBone("Hand", {1, 0, 0});
+    movedBone("Tail", {0, 0, -1});
+    skeleton.resetToRest();  // the list of every bone is found here
+    hand.sceneObject().destroy();
+    world.step(0.02f);
+    world.createObject("Newcomer");  // may take the destroyed hand's place in the object table
+    head.setLocalPosition({7, 7, 7});
+    {
+        const Skeleton::PosePass pass(skeleton);
+        skeleton.removeBone(nameHash("Tail"));
+        Transform& ear = world.createObject("Ear").transform();
+        ear.setLocalPosition({0, 2, 0});
+        skeleton.addBone("Ear", ear);
+        ear.setLocalPosition({4, 4, 4});
+        skeleton.addPosition(nameHash("Ear"), {0, 1, 0});
+        skeleton.addPosition(nameHash("Hand"), {1, 1, 1});  // destroyed: skipped at the end
+    }
+    EXPECT_EQ(head.localPosition(), (Vector3{0, 1, 0}));
+    EXPECT_EQ(skeleton.boneTransform(nameHash("Ear"))->localPosition(), (Vector3{0, 3, 0}));
+    EXPECT_EQ(skeleton.boneCount(), 3);
+}
+
+TEST_F(SkeletonPosePass, LaterPassesAllocateNothing) {
+    movedBone("Head", {0, 1, 0});
+    movedBone("Tail", {0, 0, -1});
+    skeleton.resetToRest();
+    testing::AllocationWatch watch;
+    for (int i = 0; i < 10; ++i) {
+        const Skeleton::PosePass pass(skeleton);
+        skeleton.addPosition(nameHash("Head"), {0, 0.1f, 0});
     }
     EXPECT_EQ(watch.count(), 0u);
 }
