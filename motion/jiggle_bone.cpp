@@ -62,7 +62,7 @@ JiggleFrameResult runJiggleBone(const JiggleBonePlace& place, const JiggleBoneSe
     // up hint; then turn about the bone's own axes.
     const Vector3 forward = shown - position;
     Quaternion look = Quaternion::identity();
-    if (!(forward.normalized().sqrLength() == 0 || cross(aim.up, forward).sqrLength() < 1e-12f))
+    if (Quaternion::canLookAlong(forward, aim.up))
         look = place.parentRotation.inverse() * Quaternion::lookRotation(forward, aim.up);
     pose.localRotation = look * extraTurn;
     if (setup.squashAndStretch) {

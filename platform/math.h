@@ -116,8 +116,12 @@ struct Quaternion {
     static Quaternion euler(Vector3 degrees);
     static Quaternion euler(float x, float y, float z) { return euler(Vector3{x, y, z}); }
     // +z along forward, +y as close to up as possible; a zero forward, or one parallel to up,
-    // gives the identity (callers that must keep their rotation test for it first).
+    // gives the identity (callers that must keep their rotation test canLookAlong first).
     static Quaternion lookRotation(Vector3 forward, Vector3 up = Vector3::up());
+    // Whether forward gives a look rotation of its own: it is not zero and not along up.
+    static bool canLookAlong(Vector3 forward, Vector3 up) {
+        return !(forward.normalized().sqrLength() == 0 || cross(up, forward).sqrLength() < 1e-12f);
+    }
     // The shortest rotation taking direction `from` to direction `to`.
     static Quaternion fromToRotation(Vector3 from, Vector3 to);
 

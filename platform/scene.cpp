@@ -82,7 +82,7 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::lookAt(Vector3 worldPoint, Vector3 worldUp) {
     Vector3 forwardDir = worldPoint - position();
-    if (forwardDir.normalized().sqrLength() == 0 || cross(worldUp, forwardDir).sqrLength() < 1e-12f) return;
+    if (!Quaternion::canLookAlong(forwardDir, worldUp)) return;
     setRotation(Quaternion::lookRotation(forwardDir, worldUp));
 }
 
