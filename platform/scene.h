@@ -74,6 +74,9 @@ public:
     // Fetches what reading this transform's world pose or writing its local pose touches, ahead
     // of the read (a hint for loops over bones that live apart).
     void prefetch() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 2); }
+    // Fetches only what comparing or writing the local pose touches (a hint for loops that put
+    // many bones' local poses back without reading their world poses).
+    void prefetchLocalPose() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 1); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.

@@ -191,12 +191,13 @@ void Skeleton::commitPoses() {
     KELO_ASSERT(passLevel_ + 1 == passTables.inUse, "pose passes ended out of the order they began in");
     const std::span<const Pose> poses = passTable();
     const std::span<Object* const> live = liveBoneObjects();
-    // The bones live apart in memory: each is asked for a few bones ahead of its compare.
-    constexpr size_t kAhead = 8;
+    // The bones live apart in memory: each one's local pose is asked for well ahead of its
+    // compare, so that many are on their way at once.
+    constexpr size_t kAhead = 24;
     for (size_t i = 0; i < std::min(kAhead, live.size()); ++i)
-        if (live[i]) static_cast<Transform*>(live[i])->prefetch();
+        if (live[i]) static_cast<Transform*>(live[i])->prefetchLocalPose();
     for (size_t i = 0; i < live.size(); ++i) {
-        if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetch();
+        if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetchLocalPose();
         auto* t = static_cast<Transform*>(live[i]);
         if (!t) continue;
         const Pose& pose = poses[i];
