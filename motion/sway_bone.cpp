@@ -102,7 +102,7 @@ void SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
     const Transform& root = transform();
     chain_.links.clear();
-    chain_.handles.clear();
+    chain_.transforms.clear();
     chain_.root = &root;
     chain_.checkedAt = Object::destroyedCount();
     chain_.isChain = true;
@@ -110,7 +110,7 @@ void SwayRootBone::buildChain() {
         SwayBone& bone = *SwayBones[i];
         Transform& t = bone.transform();
         const Transform* parent = t.parent();
-        ChainLink link{&bone, &t, parent, bone.handle(), -2};
+        ChainLink link{&bone, &t, bone.handle(), -2};
         if (parent == &root) link.parentIndex = -1;
         for (size_t j = 0; j < i; ++j) {
             if (chain_.links[j].transform == &t) chain_.isChain = false;  // listed twice
@@ -118,7 +118,7 @@ void SwayRootBone::buildChain() {
         }
         if (link.parentIndex == -2 || &t == &root) chain_.isChain = false;
         chain_.links.push_back(link);
-        chain_.handles.push_back({t.handle(), parent ? parent->handle() : Handle{}});
+        chain_.transforms.push_back(t.handle());
     }
 }
 
@@ -126,8 +126,7 @@ void SwayRootBone::refindChainObjects() {
     for (size_t i = 0; i < chain_.links.size(); ++i) {
         ChainLink& link = chain_.links[i];
         link.bone = static_cast<SwayBone*>(Object::resolve(link.boneHandle));
-        link.transform = static_cast<Transform*>(Object::resolve(chain_.handles[i].transform));
-        link.parent = static_cast<const Transform*>(Object::resolve(chain_.handles[i].parent));
+        link.transform = static_cast<Transform*>(Object::resolve(chain_.transforms[i]));
     }
     chain_.checkedAt = Object::destroyedCount();
 }
@@ -145,10 +144,12 @@ bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> 
         if (link.transform) link.transform->prefetch();
     }
     for (size_t i = 0; i < links.size(); ++i) {
+        // Links only ever hang from the root or from a link before them, already checked.
         const ChainLink& link = chain_.links[i];
         const SwayBone* bone = link.bone;
         const Transform* t = link.transform;
-        if (!bone || !t || t->parent() != link.parent) return false;
+        const Transform* parent = link.parentIndex < 0 ? chain_.root : chain_.links[size_t(link.parentIndex)].transform;
+        if (!bone || !t || t->parent() != parent) return false;
         links[i] = {link.parentIndex,
                     t->localPosition(),
                     t->localRotation(),
