@@ -138,7 +138,10 @@ bool SwayRootBone::chainMatchesList() const {
 }
 
 bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const {
-    // Every line the gather reads is asked for first, so that the misses overlap.
+    // Every line the gather and the root's world pose read is asked for first, so that the
+    // misses overlap.
+    if (chain_.ancestorsAt == Object::destroyedCount())
+        for (int i = 0; i < chain_.ancestorCount; ++i) chain_.ancestors[size_t(i)]->prefetch();
     for (const ChainLink& link : chain_.links) {
         if (link.bone) prefetchLines(&link.bone->inertia, 1);
         if (link.transform) link.transform->prefetch();
@@ -166,6 +169,7 @@ void SwayRootBone::fetchAhead() const noexcept {
     prefetchLines(chain_.links.data(), linesOf(chain_.links.size() * sizeof(ChainLink)));
     prefetchLines(SwayBones.data(), linesOf(SwayBones.size() * sizeof(Ref<SwayBone>)));
     if (chain_.root) chain_.root->prefetch();
+    prefetchLines(&chain_.ancestors, 2);
 }
 
 namespace {
@@ -227,7 +231,14 @@ void SwayRootBone::onFixedStep() {
 
     // Run, then scatter: each bone's new position and state, written once.
     const Transform& root = *chain_.root;
-    stepSwayChain({root.localToWorld(), root.rotation()}, links, step, motion, std::span(work.positions).first(n),
+    const SwayPose rootPose{root.localToWorld(), root.rotation()};
+    if (chain_.ancestorsAt != Object::destroyedCount()) {
+        chain_.ancestorCount = 0;
+        for (const Transform* t = root.parent(); t && chain_.ancestorCount < int(chain_.ancestors.size()); t = t->parent())
+            chain_.ancestors[size_t(chain_.ancestorCount++)] = t;
+        chain_.ancestorsAt = Object::destroyedCount();
+    }
+    stepSwayChain(rootPose, links, step, motion, std::span(work.positions).first(n),
                   std::span(work.poses).first(n), std::span(work.results).first(n));
     for (size_t i = 0; i < n; ++i) {
         const ChainLink& link = chain_.links[i];

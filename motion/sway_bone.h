@@ -14,6 +14,7 @@
 // that is neither the root nor a bone listed before it) steps bone by bone instead, through the
 // same arithmetic.
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -98,6 +99,11 @@ private:
         const Transform* root = nullptr;  // this root's own transform
         uint64_t checkedAt = 0;  // Object::destroyedCount when the links' objects were found
         bool isChain = false;  // every bone hangs from the root or a bone listed before it, none twice
+        // The root's transform's parents up the hierarchy as last seen, fetched with the chain:
+        // working out the root's world pose after the body moved walks them one after another.
+        uint64_t ancestorsAt = ~uint64_t(0);  // Object::destroyedCount when they were seen
+        int ancestorCount = 0;
+        std::array<const Transform*, 16> ancestors{};
 
         Chain() = default;
         Chain(const Chain&) {}
