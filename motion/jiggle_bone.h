@@ -5,7 +5,11 @@
 // pose on plain values, and the pose is written back once. A crowd-scale kernel runs the same
 // function over flat arrays.
 
+#include <array>
+#include <cstdint>
+
 #include "motion/jiggle_spring.h"
+#include "platform/object.h"
 #include "platform/scene.h"
 
 namespace kelo {
@@ -97,6 +101,105 @@ public:
 private:
     Vector3 degrees_;
     Quaternion turn_ = Quaternion::identity();
+};
+
+// The transforms a controller's frame reads: its bones and each one's ancestors up to the
+// avatar's own, so that they can all be asked for in one batch before the first step instead
+// of one after another up the spine. Only addresses to fetch, never read through, so an entry
+// gone stale costs a wasted fetch, never a wrong result. Made again when a bone had to be looked
+// up again or its parent changed; copies start empty.
+class JiggleFetchList {
+public:
+    JiggleFetchList() = default;
+    JiggleFetchList(const JiggleFetchList&) {}
+    JiggleFetchList& operator=(const JiggleFetchList&) {
+        clear();
+        return *this;
+    }
+
+    // Whether the list waits to be made again.
+    bool stale() const { return stale_; }
+    void markStale() { stale_ = true; }
+    // Empties the list; it is current again once the bones are added.
+    void clear() {
+        count_ = 0;
+        stale_ = false;
+    }
+    // Adds the bone and its ancestors up to `top` (inclusive) or the root; each transform once,
+    // as many as the list holds.
+    void add(const Transform& bone, const Transform* top);
+    // Asks for every listed transform's frame data.
+    void fetch() const {
+        for (uint32_t i = 0; i < count_; ++i) at_[i]->prefetch();
+    }
+
+private:
+    static constexpr uint32_t kCapacity = 14;
+    std::array<const Transform*, kCapacity> at_{};
+    uint32_t count_ = 0;
+    bool stale_ = true;
+};
+
+// Where one jiggling bone lives, kept from frame to frame so that a step does not look its
+// handle up again. The pointer is trusted only while the element still holds the same handle and
+// no object has been destroyed since it was taken: a bone destroyed, replaced by another, or a
+// new object in a destroyed bone's slot is looked up afresh. Copies start empty, as a copied
+// controller drives other bones.
+class JiggleBoneLink {
+public:
+    JiggleBoneLink() = default;
+    JiggleBoneLink(const JiggleBoneLink&) {}
+    JiggleBoneLink& operator=(const JiggleBoneLink&) {
+        handle_ = {};
+        bone_ = nullptr;
+        parent_ = nullptr;
+        takenAt_ = namedAt_ = ~uint64_t(0);
+        return *this;
+    }
+
+    // The live bone behind `ref`, or null; marks `fetches` stale when that is another bone than
+    // the link held.
+    Transform* bone(const Ref<Transform>& ref, JiggleFetchList& fetches) {
+        if (!current(ref)) relink(ref, fetches);
+        return bone_;
+    }
+    // Whether the bone behind `ref` is alive, without keeping what was found.
+    bool alive(const Ref<Transform>& ref) const { return current(ref) ? bone_ != nullptr : ref.alive(); }
+    // The bone's parent when the link was last checked (only an address to fetch; never read
+    // through). Returns whether `parent` is still it, and keeps `parent` from now on.
+    bool sameParent(const Transform* parent) {
+        const bool same = parent == parent_;
+        parent_ = parent;
+        return same;
+    }
+    // Whether the bone's name was found to be one of its region's, as long as no scene object
+    // has been renamed since and the link holds the same bone; null when unknown.
+    const bool* regionBone() const { return namedAt_ == SceneObject::renameCount() ? &regionBone_ : nullptr; }
+    void noteRegionBone(bool regionBone) {
+        namedAt_ = SceneObject::renameCount();
+        regionBone_ = regionBone;
+    }
+
+private:
+    bool current(const Ref<Transform>& ref) const { return handle_ == ref.handle() && takenAt_ == Object::destroyedCount(); }
+    void relink(const Ref<Transform>& ref, JiggleFetchList& fetches) {
+        Transform* found = ref.get();
+        if (!(handle_ == ref.handle()) || found != bone_) {
+            bone_ = found;
+            parent_ = nullptr;
+            namedAt_ = ~uint64_t(0);
+            fetches.markStale();
+        }
+        handle_ = ref.handle();
+        takenAt_ = Object::destroyedCount();
+    }
+
+    Handle handle_;
+    Transform* bone_ = nullptr;
+    const Transform* parent_ = nullptr;
+    uint64_t takenAt_ = ~uint64_t(0);
+    uint64_t namedAt_ = ~uint64_t(0);
+    bool regionBone_ = false;
 };
 
 // Logs at warning level what a frame found wrong with a bone ("<type> on <object>: <bone> ..."),

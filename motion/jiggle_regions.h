@@ -89,6 +89,10 @@ protected:
     // What every frame reads first, together: the rate's clock and whether to re-seat.
     SimulationClock clock_;
     bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
+    // Where the bones and their ancestors live, asked for before the first step of a frame.
+    JiggleFetchList fetches_;
+    // Adds the bone behind `ref` and its ancestors up to the avatar to the fetch list.
+    void listBone(JiggleBoneLink& link, const Ref<Transform>& ref);
 
     bool _initialized = false;
     Ref<AvatarComponent> _avatar;
@@ -143,14 +147,20 @@ protected:
     float _targetDistance = 2;  // never changed
 
 private:
-    // Per element: the fixed rate's history, the corrective turn and whether a problem was logged.
-    struct ElementExtras {
+    // Per element, what the frame reads beside the element itself: where its bone lives, the
+    // fixed rate's history, the corrective turn and whether a problem was logged. Two cache lines.
+    struct alignas(64) ElementExtras {
+        JiggleBoneLink link;
         JiggleHistory history;
         ExtraTurnCache extraTurn;
         bool warned = false;
     };
-    void configure(JiggleElement& element, float size) const;
+    void configure(JiggleElement& element, float size, const Transform& bone) const;
     void stepElement(JiggleElement& element, ElementExtras& extras, const StepPlan& plan, bool reseat);
+    // Asks for the elements, their bones and the bones' ancestors, all at once.
+    void fetchFrame() const;
+    // Makes the fetch list again from the elements' bones, when it went stale.
+    void relistBones();
 
     std::vector<ElementExtras> extras_;
 };
@@ -233,7 +243,7 @@ public:
 
 protected:
     void onAfterAnimation() override;
-    bool hasLiveBones() const override { return _monitoredBone.alive(); }
+    bool hasLiveBones() const override { return link_.alive(_monitoredBone); }
     void rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) override;
     void refresh() override;
 
@@ -251,6 +261,7 @@ private:
     Vector3 _force;
     Vector3 _acceleration;
     Vector3 _velocity;
+    JiggleBoneLink link_;
     JiggleHistory history_;
     ExtraTurnCache extraTurn_;
     bool warned_ = false;

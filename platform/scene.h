@@ -129,7 +129,13 @@ public:
     Transform& transform() const { return *transform_; }
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name) {
+        name_ = std::move(name);
+        ++renames_;
+    }
+    // How many times scene objects have been renamed so far: while it stays the same, a name
+    // read earlier still holds, so what was concluded from it may be kept.
+    static uint64_t renameCount() { return renames_; }
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -204,6 +210,8 @@ private:
     // Visits self and descendants depth first while visit returns true.
     template <class F>
     bool visitSubtree(bool includeInactive, F&& visit) const;
+
+    static inline uint64_t renames_ = 0;
 
     World* world_;
     std::string name_;
