@@ -7,7 +7,9 @@
 // through -> or * throws MissingReferenceError, which the engine logs like any configuration
 // error.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -55,8 +57,61 @@ public:
     // the handle again.
     static inline uint64_t destroyedCount();
 
+    // Every object, of whatever derived type, is made on the object heap (ObjectHeap below), so
+    // that the objects of one avatar sit together on a few large pages.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept;
+
 private:
     Handle handle_;
+};
+
+// The memory scene objects and components are made in.
+//
+// A crowd of avatars is hundreds of thousands of small objects that a frame visits in the order
+// they were made: an avatar's bones, then its components, one avatar after another. Made one by
+// one on the general heap they would be scattered among strings and vector buffers over many small
+// pages, and every line a frame reads would cost a page-table walk on top of its cache miss. So
+// objects are carved instead, in the order they are made, out of 2 MiB chunks aligned to 2 MiB
+// that the system is asked to back with huge pages (on Linux the chunks are mapped directly and
+// advised with MADV_HUGEPAGE; where that advice is refused they are plain pages; on other systems
+// a chunk is one aligned allocation of the global heap). Objects made one after another (a bone's
+// scene object, its transform and its sway bone; the bones of a braid) lie next to each other.
+//
+// Blocks come in size classes: multiples of 16 bytes, and multiples of 64 bytes aligned to a cache
+// line for cache-line aligned types, up to kLargestBlock. A destroyed object's block goes back to
+// its class and the next object of that class takes the most recently freed block first, so an
+// object destroyed and made again lands where the last one was. Chunks are kept for the life of
+// the process: the heap grows to the most objects alive at once and no further. Larger objects,
+// and alignments above a cache line, come from the global heap.
+//
+// Liveness is never read from this memory: a Ref asks the slot table, so a Ref to a destroyed
+// object reads empty even when a new object has taken its block.
+//
+// Under the address sanitizer every object comes from the global heap instead, so that the
+// sanitizer still sees each one and reports a use after it was destroyed.
+//
+// Single-threaded, as the engine is: objects are made and destroyed on the main thread only
+// (the object registry behind handles is not shared between threads either).
+struct ObjectHeap {
+    static constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+    static constexpr std::size_t kLargestBlock = 2048;
+
+    // Whether objects come from the heap's chunks (false under the address sanitizer).
+    static bool enabled();
+    // Allocations the heap has served from its own memory so far: object blocks, and the object
+    // table when it is large enough to live on large pages. The global heap never sees these, so
+    // the tests' and benchmarks' allocation counter adds them to its own count. The chunks
+    // themselves are not counted: a chunk is only mapped when an object is made, which is.
+    static uint64_t allocations();
+
+    // At least `size` bytes aligned to `alignment` (a power of two); throws std::bad_alloc when
+    // the system has no memory left.
+    static void* allocate(std::size_t size, std::size_t alignment);
+    // Gives back a block from allocate with the same size and alignment.
+    static void release(void* p, std::size_t size, std::size_t alignment) noexcept;
 };
 
 // Asks the memory system for `lines` cache lines from `p` on, ahead of their use. Only a hint,

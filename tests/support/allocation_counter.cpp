@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/object.h"
+
 namespace {
 
 std::atomic<uint64_t> allocations{0};
@@ -15,7 +17,8 @@ std::atomic<size_t> totalBytes{0};
 
 namespace kelo::testing {
 
-uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
+// Objects made on the object heap are allocations too, though the global heap never sees them.
+uint64_t allocationCount() { return allocations.load(std::memory_order_relaxed) + ObjectHeap::allocations(); }
 
 AllocationWatch::AllocationWatch() : start_(allocationCount()) {
     largestBytes = 0;
