@@ -83,11 +83,11 @@ JiggleFrameResult jiggleBoneFrame(Transform& bone, const JiggleBoneSetup& setup,
 }
 
 void JiggleFetchList::add(const Transform& bone, const Transform* top) {
-    for (const Transform* t = &bone; t && count_ < kCapacity; t = t->parent()) {
+    for (const Transform* t = &bone; t && bones_ < kCapacity; t = t->parent()) {
         // A listed transform came with its ancestors.
-        for (uint32_t i = 0; i < count_; ++i)
+        for (uint32_t i = 0; i < bones_; ++i)
             if (at_[i] == t) return;
-        at_[count_++] = t;
+        at_[bones_++] = t;
         if (t == top) return;
     }
 }

@@ -103,41 +103,60 @@ private:
     Quaternion turn_ = Quaternion::identity();
 };
 
-// The transforms a controller's frame reads: its bones and each one's ancestors up to the
-// avatar's own, so that they can all be asked for in one batch before the first step instead
-// of one after another up the spine. Only addresses to fetch, never read through, so an entry
-// gone stale costs a wasted fetch, never a wrong result. Made again when a bone had to be looked
-// up again or its parent changed; copies start empty.
+// What a controller's frame reads that lives apart from it: its bones and each one's ancestors
+// up to the avatar's own, and up to two blocks of its own state (its elements), so that all of
+// it can be asked for in one batch before the first step instead of one wait after another up
+// the spine. Only addresses to fetch, never read through, so an entry gone stale costs a wasted
+// fetch, never a wrong result. The bones are listed again when one had to be looked up again or
+// its parent changed; copies start empty.
 class JiggleFetchList {
 public:
     JiggleFetchList() = default;
     JiggleFetchList(const JiggleFetchList&) {}
     JiggleFetchList& operator=(const JiggleFetchList&) {
-        clear();
+        bones_ = 0;
+        stale_ = true;
+        blocks_ = {};
         return *this;
     }
 
-    // Whether the list waits to be made again.
+    // Whether the bones wait to be listed again.
     bool stale() const { return stale_; }
     void markStale() { stale_ = true; }
-    // Empties the list; it is current again once the bones are added.
-    void clear() {
-        count_ = 0;
+    // Empties the bone list; it is current again once the bones are added.
+    void clearBones() {
+        bones_ = 0;
         stale_ = false;
     }
     // Adds the bone and its ancestors up to `top` (inclusive) or the root; each transform once,
     // as many as the list holds.
     void add(const Transform& bone, const Transform* top);
-    // Asks for every listed transform's frame data.
+    // The blocks of the controller's own state to fetch too (null for none); kept until set again.
+    void setBlocks(const void* first, size_t firstBytes, const void* second = nullptr, size_t secondBytes = 0) {
+        blocks_[0] = {first, linesOf(first, firstBytes)};
+        blocks_[1] = {second, linesOf(second, secondBytes)};
+    }
+    // Asks for every listed transform's frame data and the blocks.
     void fetch() const {
-        for (uint32_t i = 0; i < count_; ++i) at_[i]->prefetch();
+        for (const Block& b : blocks_) prefetchLines(b.at, int(b.lines));
+        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
     }
 
 private:
-    static constexpr uint32_t kCapacity = 14;
-    std::array<const Transform*, kCapacity> at_{};
-    uint32_t count_ = 0;
+    struct Block {
+        const void* at = nullptr;
+        uint32_t lines = 0;
+    };
+    // The cache lines that `bytes` from `p` on touch.
+    static uint32_t linesOf(const void* p, size_t bytes) {
+        return bytes ? uint32_t(((reinterpret_cast<uintptr_t>(p) & 63) + bytes + 63) / 64) : 0;
+    }
+
+    static constexpr uint32_t kCapacity = 10;
+    uint32_t bones_ = 0;
     bool stale_ = true;
+    std::array<Block, 2> blocks_{};
+    std::array<const Transform*, kCapacity> at_{};
 };
 
 // Where one jiggling bone lives, kept from frame to frame so that a step does not look its

@@ -243,16 +243,16 @@ void JiggleRegion::onAfterAnimation() {
     if (fetches_.stale()) relistBones();
 }
 
-void JiggleRegion::fetchFrame() const {
+void JiggleRegion::fetchFrame() {
     // The elements, their bones and the bones' ancestors live apart: ask for all of them before
     // the first is read, so that the waits overlap instead of following one another up the spine.
-    prefetchLines(_jigglers.data(), int((_jigglers.size() * sizeof(JiggleElement) + 63) / 64));
-    prefetchLines(extras_.data(), int(extras_.size() * sizeof(ElementExtras) / 64));
+    fetches_.setBlocks(_jigglers.data(), _jigglers.size() * sizeof(JiggleElement), extras_.data(),
+                       extras_.size() * sizeof(ElementExtras));
     fetches_.fetch();
 }
 
 void JiggleRegion::relistBones() {
-    fetches_.clear();
+    fetches_.clearBones();
     for (size_t i = 0; i < _jigglers.size(); ++i) listBone(extras_[i].link, _jigglers[i].Bone);
 }
 
@@ -393,13 +393,16 @@ void Kelo_JiggleBelly::MonitorJiggling() {
 
 void Kelo_JiggleBelly::onAfterAnimation() {
     if (!_initialized) return;
+    // The belly's settings and spring state, from the first setting to the last flag.
+    fetches_.setBlocks(&_bellyStiffness,
+                       size_t(reinterpret_cast<const char*>(&warned_ + 1) - reinterpret_cast<const char*>(&_bellyStiffness)));
     fetches_.fetch();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
     stepBelly(plan, history_, reseat);
     if (fetches_.stale()) {
-        fetches_.clear();
+        fetches_.clearBones();
         listBone(link_, _monitoredBone);
     }
 }

@@ -82,19 +82,20 @@ protected:
     float sizeFactor(std::string_view dnaName) const;
     // "<type> on <object>", for log lines.
     std::string describe() const;
+    // Lists the bone behind `ref` and its ancestors up to the avatar for fetching.
+    void listBone(JiggleBoneLink& link, const Ref<Transform>& ref);
 
     // The steps of this frame: one, or those of the fixed rate for the frame's time.
     StepPlan planFrame();
 
-    // What every frame reads first, together: the rate's clock and whether to re-seat.
+    // What every frame reads first, together: the rate's clock, whether to re-seat, whether the
+    // controller is set up and what to fetch.
     SimulationClock clock_;
     bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
-    // Where the bones and their ancestors live, asked for before the first step of a frame.
-    JiggleFetchList fetches_;
-    // Adds the bone behind `ref` and its ancestors up to the avatar to the fetch list.
-    void listBone(JiggleBoneLink& link, const Ref<Transform>& ref);
-
     bool _initialized = false;
+    // What the frame reads apart from the controller, asked for before the first step.
+    JiggleFetchList fetches_;
+
     Ref<AvatarComponent> _avatar;
     DnaMap _dna;
     Ref<SkinnedMeshRenderer> _renderer;
@@ -158,7 +159,7 @@ private:
     void configure(JiggleElement& element, float size, const Transform& bone) const;
     void stepElement(JiggleElement& element, ElementExtras& extras, const StepPlan& plan, bool reseat);
     // Asks for the elements, their bones and the bones' ancestors, all at once.
-    void fetchFrame() const;
+    void fetchFrame();
     // Makes the fetch list again from the elements' bones, when it went stale.
     void relistBones();
 

@@ -73,7 +73,10 @@ public:
     const Affine& localToWorld() const { return world(); }
     // Fetches what reading this transform's world pose or writing its local pose touches, ahead
     // of the read (a hint for loops over bones that live apart).
-    void prefetch() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 2); }
+    void prefetch() const { prefetchAt(this); }
+    // The same by address alone, for a list of transforms kept across frames: the transform may
+    // have been destroyed since, as nothing is read through the pointer.
+    static void prefetchAt(const Transform* t) { prefetchLines(reinterpret_cast<const char*>(t) + 64, 2); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.

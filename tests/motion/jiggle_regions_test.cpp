@@ -6,6 +6,7 @@
 
 #include "motion/jiggle_regions.h"
 #include "platform/headless/recorded_log.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/motion/motion_scene.h"
 
 namespace kelo {
@@ -468,6 +469,26 @@ TEST_F(JiggleRegionsTest, ANewObjectInADestroyedBonesPlaceIsNeverDriven) {
     const JiggleMotion expected = nextStep(breasts._jigglers[1]);
     frame();
     expectNear(breasts._jigglers[1].DynamicPosition, expected.dynamicPosition, 1e-5f);
+}
+
+TEST_F(JiggleRegionsTest, FramesAfterBonesWereLostOrReHungAllocateNothing) {
+    AvatarComponent& avatar = builtAvatar();
+    auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+    avatar.sceneObject().addComponent<Kelo_JiggleButt>();
+    avatar.sceneObject().addComponent<Kelo_JiggleBelly>();
+    for (int i = 0; i < 3; ++i) frame();
+    breasts._jigglers[0].Bone->sceneObject().destroy();
+    frame();  // destroyed at its end: the next frame looks every bone up again
+    {
+        testing::AllocationWatch watch;
+        frame();
+        EXPECT_EQ(watch.count(), 0u);
+    }
+    breasts._jigglers[1].Bone->setParent(&bone(avatar, "Head"));
+    testing::AllocationWatch watch;
+    frame();
+    frame();
+    EXPECT_EQ(watch.count(), 0u);
 }
 
 TEST_F(JiggleRegionsTest, ARebuildJudgesEachBoneByItsNameAsItStandsAndRefindsReplacedBones) {
