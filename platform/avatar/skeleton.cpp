@@ -15,12 +15,21 @@ bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// The pose tables of the passes under way on this thread: one for a pass, and one more for
+// each pass begun on another skeleton while it lasts. Kept from pass to pass, so that a crowd
+// rebuilt every frame writes one table that stays in cache.
+struct PassTables {
+    std::vector<std::vector<Skeleton::Pose>> levels;
+    size_t inUse = 0;
+};
+thread_local PassTables passTables;
+
 }  // namespace
 
 Skeleton& Skeleton::operator=(const Skeleton& other) {
     bones_ = other.bones_;
     byHash_ = other.byHash_;
-    rest_ = other.rest_;
+    restPositions_ = other.restPositions_;
     tableChanged();
     return *this;
 }
@@ -34,16 +43,18 @@ void Skeleton::addBone(std::string name, Transform& transform) {
     const NameHash hash = nameHash(name);
     const Pose rest{transform.localPosition(), transform.localRotation(), transform.localScale()};
     Bone bone{hash, std::move(name), Ref<Transform>(transform), rest.position, rest.rotation, rest.scale};
+    const RestPosition restPosition{
+        rest.position, sameBits(rest.rotation, Quaternion::identity()) && sameBits(rest.scale, Vector3::one())};
     tableChanged();
     if (int index = find(hash); index >= 0) {
         bones_[size_t(index)] = std::move(bone);
-        rest_[size_t(index)] = rest;
-        if (posing_) poses_[size_t(index)] = rest;
+        restPositions_[size_t(index)] = restPosition;
+        if (posing_) passTable()[size_t(index)] = rest;
         return;
     }
     bones_.push_back(std::move(bone));
-    rest_.push_back(rest);
-    if (posing_) poses_.push_back(rest);
+    restPositions_.push_back(restPosition);
+    if (posing_) passTable().push_back(rest);
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
                                [](const auto& entry, NameHash h) { return entry.first < h; });
     byHash_.insert(at, {hash, int(bones_.size()) - 1});
@@ -54,8 +65,8 @@ void Skeleton::removeBone(NameHash hash) {
     if (index < 0) return;
     tableChanged();
     bones_.erase(bones_.begin() + index);
-    rest_.erase(rest_.begin() + index);
-    if (posing_) poses_.erase(poses_.begin() + index);
+    restPositions_.erase(restPositions_.begin() + index);
+    if (posing_) passTable().erase(passTable().begin() + index);
     std::erase_if(byHash_, [hash](const auto& entry) { return entry.first == hash; });
     for (auto& entry : byHash_)
         if (entry.second > index) --entry.second;
@@ -86,7 +97,7 @@ const Skeleton::Bone* Skeleton::bone(NameHash hash) const {
 
 void Skeleton::setScale(NameHash hash, Vector3 scale) {
     if (posing_) {
-        if (const int index = find(hash); index >= 0) poses_[size_t(index)].scale = scale;
+        if (const int index = find(hash); index >= 0) passTable()[size_t(index)].scale = scale;
     } else if (Transform* t = live(hash)) {
         t->setLocalScale(scale);
     }
@@ -95,7 +106,7 @@ void Skeleton::setScale(NameHash hash, Vector3 scale) {
 void Skeleton::addPosition(NameHash hash, Vector3 offset, float weight) {
     if (posing_) {
         if (const int index = find(hash); index >= 0) {
-            Pose& pose = poses_[size_t(index)];
+            Pose& pose = passTable()[size_t(index)];
             pose.position = pose.position + offset * weight;
         }
     } else if (Transform* t = live(hash)) {
@@ -105,7 +116,7 @@ void Skeleton::addPosition(NameHash hash, Vector3 offset, float weight) {
 
 void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
     if (posing_) {
-        if (const int index = find(hash); index >= 0) poses_[size_t(index)].rotation = rotation;
+        if (const int index = find(hash); index >= 0) passTable()[size_t(index)].rotation = rotation;
     } else if (Transform* t = live(hash)) {
         t->setLocalRotation(rotation);
     }
@@ -156,14 +167,29 @@ Skeleton::PosePass::PosePass(Skeleton& skeleton) : skeleton_(skeleton) { skeleto
 
 Skeleton::PosePass::~PosePass() { skeleton_.commitPoses(); }
 
+std::vector<Skeleton::Pose>& Skeleton::passTable() const { return passTables.levels[passLevel_]; }
+
+Skeleton::Pose Skeleton::restPose(size_t index) const {
+    const RestPosition& rest = restPositions_[index];
+    if (rest.plain) return Pose{rest.position};
+    const Bone& bone = bones_[index];
+    return {bone.restPosition, bone.restRotation, bone.restScale};
+}
+
 void Skeleton::beginPoses() {
     KELO_ASSERT(!posing_, "a pose pass began inside another");
-    poses_.assign(rest_.begin(), rest_.end());
+    if (passTables.inUse == passTables.levels.size()) passTables.levels.emplace_back();
+    passLevel_ = passTables.inUse++;
     posing_ = true;
+    std::vector<Pose>& table = passTable();
+    table.resize(bones_.size());
+    for (size_t i = 0; i < table.size(); ++i) table[i] = restPose(i);
 }
 
 void Skeleton::commitPoses() {
     posing_ = false;
+    KELO_ASSERT(passLevel_ + 1 == passTables.inUse, "pose passes ended out of the order they began in");
+    const std::span<const Pose> poses = passTable();
     const std::span<Object* const> live = liveBoneObjects();
     // The bones live apart in memory: each is asked for a few bones ahead of its compare.
     constexpr size_t kAhead = 8;
@@ -173,11 +199,12 @@ void Skeleton::commitPoses() {
         if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetch();
         auto* t = static_cast<Transform*>(live[i]);
         if (!t) continue;
-        const Pose& pose = poses_[i];
+        const Pose& pose = poses[i];
         if (!sameBits(t->localPosition(), pose.position)) t->setLocalPosition(pose.position);
         if (!sameBits(t->localRotation(), pose.rotation)) t->setLocalRotation(pose.rotation);
         if (!sameBits(t->localScale(), pose.scale)) t->setLocalScale(pose.scale);
     }
+    --passTables.inUse;
 }
 
 void Skeleton::resetToRest() { const PosePass pass(*this); }

@@ -13,7 +13,10 @@
 // A build reshapes the bones in a pose pass (`Skeleton::PosePass`): every bone's pose starts at
 // rest in a table, the edits change the table, and when the pass ends each bone's transform is
 // written once, only in the parts that differ. An avatar reshaped every frame (a DNA clip) then
-// writes the few bones that really move, and marks nothing else as moved.
+// writes the few bones that really move, and marks nothing else as moved. The table is shared
+// by every skeleton on the thread, so a crowd rebuilt each frame fills one table that stays in
+// cache instead of one of its own per avatar; and the rest poses a pass starts from are kept
+// small (a bone resting unturned and unscaled, as rigs' bones do, keeps only its position).
 
 #include <algorithm>
 #include <array>
@@ -50,7 +53,8 @@ public:
     Skeleton() = default;
     // A copy holds the same bones (a template copy points them at the copied objects) and looks
     // its bone lists up again, as its bones may be other objects.
-    Skeleton(const Skeleton& other) : bones_(other.bones_), byHash_(other.byHash_), rest_(other.rest_) {}
+    Skeleton(const Skeleton& other)
+        : bones_(other.bones_), byHash_(other.byHash_), restPositions_(other.restPositions_) {}
     Skeleton& operator=(const Skeleton& other);
     Skeleton(Skeleton&&) = default;
     Skeleton& operator=(Skeleton&&) = default;
@@ -105,7 +109,8 @@ public:
     public:
         PassPoses(Skeleton& skeleton, const std::array<NameHash, N>& bones) {
             const std::span<const int> at = skeleton.boneList(bones).indices;
-            for (size_t i = 0; i < N; ++i) poses_[i] = at[i] < 0 ? nullptr : &skeleton.poses_[size_t(at[i])];
+            Pose* const table = skeleton.passTable().data();
+            for (size_t i = 0; i < N; ++i) poses_[i] = at[i] < 0 ? nullptr : table + at[i];
         }
         Pose* operator[](size_t i) const { return poses_[i]; }
 
@@ -156,6 +161,9 @@ private:
 
     void beginPoses();
     void commitPoses();
+    // The table of the pass under way (shared with other skeletons' passes on the thread).
+    std::vector<Pose>& passTable() const;
+    Pose restPose(size_t index) const;
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
@@ -163,11 +171,16 @@ private:
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
-    // Every bone's rest pose, in table order: what a pose pass starts from.
-    std::vector<Pose> rest_;
-    // The pose pass's table, in table order.
-    std::vector<Pose> poses_;
+    // What a pose pass starts each bone from, in table order: its rest position and whether it
+    // rests unturned and unscaled (else its rest pose is read from its entry in bones_).
+    struct RestPosition {
+        Vector3 position;
+        bool plain;
+    };
+    std::vector<RestPosition> restPositions_;
     bool posing_ = false;
+    // The level of the pass under way among the passes begun on this thread.
+    size_t passLevel_ = 0;
     // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
     mutable std::vector<BoneList> boneLists_;
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.

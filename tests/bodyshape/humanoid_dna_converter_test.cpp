@@ -8,6 +8,7 @@
 
 #include "assets/asset_loader.h"
 #include "bodyshape/humanoid_dna_converter.h"
+#include "platform/avatar/asset_index.h"
 #include "platform/avatar/avatar_component.h"
 #include "platform/avatar/package_errors.h"
 #include "platform/world.h"
@@ -174,6 +175,59 @@ TEST_F(HumanoidConverter, AnUpdateLeavesEveryBoneAsRestingAndConvertingOnItsOwnW
                 EXPECT_EQ(std::memcmp(&updated[i], &converted, sizeof(Skeleton::Pose)), 0);
             }
             EXPECT_EQ(data.characterHeight, height);
+        }
+    }
+}
+
+TEST_F(HumanoidConverter, ACrowdRebuiltInTurnLeavesEachAvatarAsItsOwnConversionWould) {
+    // Bodies of different skeletons, with and without hair bones, rebuilt one after another in
+    // several rounds with bones moved by another part of the game in between.
+    struct Member {
+        const char* race;
+        bool hair;
+        float dna;  // every value, off neutral
+    };
+    const Member members[] = {{"HumanFemale", false, 0.2f}, {"o3n Female", true, 0.9f},
+                              {"HumanMale", false, -0.3f}, {"HumanFemale", true, 1.4f}};
+    std::vector<AvatarComponent*> crowd;
+    for (const Member& m : members) {
+        std::vector<DnaValue> dna;
+        for (std::string_view name : HumanoidDna::kNames) dna.push_back({std::string(name), m.dna});
+        AvatarComponent& avatar = build(m.race, dna);
+        if (m.hair) {
+            avatar.setSlot(AssetIndex::instance().get<WardrobeRecipe>("FemaleLongHair01"));
+            avatar.build(true);
+        }
+        crowd.push_back(&avatar);
+    }
+    auto poseOf = [](const Transform& t) { return Skeleton::Pose{t.localPosition(), t.localRotation(), t.localScale()}; };
+    for (int round = 0; round < 3; ++round) {
+        for (AvatarComponent* avatar : crowd) {
+            const std::vector<Skeleton::Bone>& bones = avatar->data()->skeleton->bones();
+            for (size_t i = size_t(round); i < bones.size(); i += 7) {
+                bones[i].transform->setLocalPosition({1, 2, 3});
+                bones[i].transform->setLocalScale({0.5f, 0.5f, 0.5f});
+            }
+            avatar->forceUpdate(true, false, false);
+        }
+        for (size_t a = 0; a < crowd.size(); ++a) {
+            SCOPED_TRACE(a);
+            AvatarData& data = *crowd[a]->data();
+            const std::vector<Skeleton::Bone>& bones = data.skeleton->bones();
+            std::vector<Skeleton::Pose> rebuilt;
+            for (const Skeleton::Bone& b : bones) rebuilt.push_back(poseOf(*b.transform));
+            // The same bones put at rest one by one and converted on their own.
+            for (const Skeleton::Bone& b : bones) {
+                b.transform->setLocalPosition(b.restPosition);
+                b.transform->setLocalRotation(b.restRotation);
+                b.transform->setLocalScale(b.restScale);
+            }
+            data.recipe->race->converter->convert(data, *data.skeleton);
+            ASSERT_GT(bones.size(), 100u);
+            for (size_t i = 0; i < bones.size(); ++i) {
+                const Skeleton::Pose alone = poseOf(*bones[i].transform);
+                EXPECT_EQ(std::memcmp(&rebuilt[i], &alone, sizeof(Skeleton::Pose)), 0) << bones[i].name;
+            }
         }
     }
 }

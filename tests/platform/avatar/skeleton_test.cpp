@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/avatar/skeleton.h"
 #include "platform/object.h"
@@ -168,6 +171,93 @@ TEST_F(SkeletonPosePass, LaterPassesAllocateNothing) {
         skeleton.addPosition(nameHash("Head"), {0, 0.1f, 0});
     }
     EXPECT_EQ(watch.count(), 0u);
+}
+
+// Bit for bit, so that -0 and 0 tell apart.
+bool samePose(const Transform& t, const Skeleton::Pose& pose) {
+    const Skeleton::Pose now{t.localPosition(), t.localRotation(), t.localScale()};
+    return std::memcmp(&now, &pose, sizeof(Skeleton::Pose)) == 0;
+}
+
+TEST_F(SkeletonPosePass, PutsEveryKindOfRestPoseBackBitForBit) {
+    // Rig bones rest unturned and unscaled; bones added from the scene may rest any way at all.
+    const Skeleton::Pose rests[] = {
+        {{0, 1, 0}},
+        {{0.25f, -0.5f, 3}, Quaternion::euler({0, 45, 0})},
+        {{1, 0, 0}, Quaternion::identity(), {2, 0.5f, 1}},
+        {{-0.0f, 0, -0.0f}, Quaternion{-0.0f, 0, 0, 1}},  // a turn of -0 is not the identity's bits
+        {{0, 0, 0}, Quaternion::identity(), {1, -0.0f, 1}},
+    };
+    std::vector<Transform*> bones;
+    for (const Skeleton::Pose& rest : rests) {
+        Transform& t = world.createObject("Bone" + std::to_string(bones.size())).transform();
+        t.setLocalPosition(rest.position);
+        t.setLocalRotation(rest.rotation);
+        t.setLocalScale(rest.scale);
+        skeleton.addBone(t.sceneObject().name(), t);
+        bones.push_back(&t);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (Transform* t : bones) {  // some other part of the game moves every bone
+            t->setLocalPosition({9, 9, 9});
+            t->setLocalRotation(Quaternion::euler({30, 0, 0}));
+            t->setLocalScale({0, 0, 0});
+        }
+        if (round == 0) {
+            skeleton.resetToRest();
+        } else {
+            const Skeleton::PosePass pass(skeleton);
+            skeleton.setScale(nameHash("Bone0"), {2, 2, 2});  // the others keep no edit
+        }
+        for (size_t i = 0; i < bones.size(); ++i) {
+            Skeleton::Pose expected = rests[i];
+            if (round == 1 && i == 0) expected.scale = {2, 2, 2};
+            EXPECT_TRUE(samePose(*bones[i], expected)) << "bone " << i << ", round " << round;
+        }
+    }
+}
+
+TEST_F(SkeletonPosePass, APassOnAnotherSkeletonInsideAPassKeepsEachOnesPoses) {
+    Transform& head = movedBone("Head", {0, 1, 0});
+    Skeleton other;
+    Transform& tail = world.createObject("Tail").transform();
+    tail.setLocalPosition({0, 0, -1});
+    other.addBone("Tail", tail);
+    Transform& ear = world.createObject("Ear").transform();
+    other.addBone("Ear", ear);
+    tail.setLocalScale({4, 4, 4});
+    {
+        const Skeleton::PosePass pass(skeleton);
+        skeleton.addPosition(nameHash("Head"), {1, 0, 0});
+        {
+            const Skeleton::PosePass inner(other);
+            other.setScale(nameHash("Ear"), {3, 3, 3});
+            other.addPosition(nameHash("Head"), {5, 5, 5});  // not a bone of this one
+        }
+        EXPECT_TRUE(samePose(tail, {{0, 0, -1}}));
+        EXPECT_TRUE(samePose(ear, {{0, 0, 0}, Quaternion::identity(), {3, 3, 3}}));
+        skeleton.setScale(nameHash("Head"), {2, 2, 2});
+        // A pass that begins and ends on the other skeleton now leaves this one's table alone.
+        other.resetToRest();
+    }
+    EXPECT_TRUE(samePose(head, {{1, 1, 0}, Quaternion::identity(), {2, 2, 2}}));
+    EXPECT_TRUE(samePose(ear, {{0, 0, 0}}));
+}
+
+TEST_F(SkeletonPosePass, ABoneReplacedDuringThePassStartsFromItsNewRest) {
+    movedBone("Head", {0, 1, 0});
+    skeleton.resetToRest();
+    Transform& newHead = world.createObject("NewHead").transform();
+    newHead.setLocalRotation(Quaternion::euler({0, 0, 90}));
+    newHead.setLocalScale({1, 2, 1});
+    {
+        const Skeleton::PosePass pass(skeleton);
+        skeleton.addPosition(nameHash("Head"), {1, 0, 0});  // lost with the bone it was for
+        skeleton.addBone("Head", newHead);
+        newHead.setLocalScale({5, 5, 5});
+        skeleton.addPosition(nameHash("Head"), {0, 0, 1});
+    }
+    EXPECT_TRUE(samePose(newHead, {{0, 0, 1}, Quaternion::euler({0, 0, 90}), {1, 2, 1}}));
 }
 
 }  // namespace
