@@ -73,7 +73,7 @@ bool SwayRootBone::excluded(const Transform& t) const {
 
 void SwayRootBone::SetupBoneChains() {
     SwayBones.clear();
-    chain_.clear();
+    chain_.links.clear();
     AddChildBones(transform(), true);
 }
 
@@ -100,21 +100,71 @@ void SwayRootBone::copySettingsInto(SwayBone& bone) const {
 
 void SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
-    const Handle root = transform().handle();
-    chain_.clear();
-    isChain_ = true;
+    const Transform& root = transform();
+    chain_.links.clear();
+    chain_.handles.clear();
+    chain_.root = &root;
+    chain_.checkedAt = Object::destroyedCount();
+    chain_.isChain = true;
     for (size_t i = 0; i < SwayBones.size(); ++i) {
-        const Transform& t = SwayBones[i]->transform();
+        SwayBone& bone = *SwayBones[i];
+        Transform& t = bone.transform();
         const Transform* parent = t.parent();
-        ChainEntry entry{SwayBones[i].handle(), t.handle(), parent ? parent->handle() : Handle{}, -2};
-        if (entry.parent == root) entry.parentIndex = -1;
+        ChainLink link{&bone, &t, parent, bone.handle(), -2};
+        if (parent == &root) link.parentIndex = -1;
         for (size_t j = 0; j < i; ++j) {
-            if (chain_[j].transform == entry.transform) isChain_ = false;  // listed twice
-            if (chain_[j].transform == entry.parent) entry.parentIndex = int(j);
+            if (chain_.links[j].transform == &t) chain_.isChain = false;  // listed twice
+            if (chain_.links[j].transform == parent) link.parentIndex = int(j);
         }
-        if (entry.parentIndex == -2 || entry.transform == root) isChain_ = false;
-        chain_.push_back(entry);
+        if (link.parentIndex == -2 || &t == &root) chain_.isChain = false;
+        chain_.links.push_back(link);
+        chain_.handles.push_back({t.handle(), parent ? parent->handle() : Handle{}});
     }
+}
+
+void SwayRootBone::refindChainObjects() {
+    for (size_t i = 0; i < chain_.links.size(); ++i) {
+        ChainLink& link = chain_.links[i];
+        link.bone = static_cast<SwayBone*>(Object::resolve(link.boneHandle));
+        link.transform = static_cast<Transform*>(Object::resolve(chain_.handles[i].transform));
+        link.parent = static_cast<const Transform*>(Object::resolve(chain_.handles[i].parent));
+    }
+    chain_.checkedAt = Object::destroyedCount();
+}
+
+bool SwayRootBone::chainMatchesList() const {
+    return chain_.root && chain_.links.size() == SwayBones.size() &&
+           std::equal(chain_.links.begin(), chain_.links.end(), SwayBones.begin(),
+                      [](const ChainLink& link, const Ref<SwayBone>& bone) { return link.boneHandle == bone.handle(); });
+}
+
+bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const {
+    // Every line the gather reads is asked for first, so that the misses overlap.
+    for (const ChainLink& link : chain_.links) {
+        if (link.bone) prefetchLines(&link.bone->inertia, 1);
+        if (link.transform) link.transform->prefetch();
+    }
+    for (size_t i = 0; i < links.size(); ++i) {
+        const ChainLink& link = chain_.links[i];
+        const SwayBone* bone = link.bone;
+        const Transform* t = link.transform;
+        if (!bone || !t || t->parent() != link.parent) return false;
+        links[i] = {link.parentIndex,
+                    t->localPosition(),
+                    t->localRotation(),
+                    t->localScale(),
+                    bone->localRestingPos,
+                    {bone->elasticity, bone->inertia, bone->MaxDistance, bone->OrientOnly}};
+        motion[i] = {bone->LastWorldPos, bone->currentForce};
+    }
+    return true;
+}
+
+void SwayRootBone::fetchAhead() const noexcept {
+    const auto linesOf = [](size_t bytes) { return int((bytes + 63) / 64); };
+    prefetchLines(chain_.links.data(), linesOf(chain_.links.size() * sizeof(ChainLink)));
+    prefetchLines(SwayBones.data(), linesOf(SwayBones.size() * sizeof(Ref<SwayBone>)));
+    if (chain_.root) chain_.root->prefetch();
 }
 
 namespace {
@@ -146,37 +196,24 @@ ChainScratch& chainScratch() {
 }  // namespace
 
 void SwayRootBone::onFixedStep() {
-    const bool listUnchanged =
-        chain_.size() == SwayBones.size() &&
-        std::equal(chain_.begin(), chain_.end(), SwayBones.begin(),
-                   [](const ChainEntry& entry, const Ref<SwayBone>& bone) { return entry.bone == bone.handle(); });
-    if (!listUnchanged) buildChain();
+    if (!chainMatchesList())
+        buildChain();
+    else if (chain_.checkedAt != Object::destroyedCount())
+        refindChainObjects();
 
     // Gather: each bone's local pose and state, checking on the way that it still hangs where the
     // chain says. A bone gone or hung elsewhere has the chain worked out again.
-    const size_t n = chain_.size();
+    const size_t n = chain_.links.size();
     ChainScratch& work = chainScratch();
     work.fit(n);
-    for (int attempt = 0; isChain_ && attempt < 2; ++attempt) {
-        size_t i = 0;
-        for (; i < n; ++i) {
-            const ChainEntry& entry = chain_[i];
-            const auto* bone = static_cast<const SwayBone*>(Object::resolve(entry.bone));
-            const auto* t = static_cast<const Transform*>(Object::resolve(entry.transform));
-            if (!bone || !t || static_cast<const Object*>(t->parent()) != Object::resolve(entry.parent)) break;
-            work.links[i] = {entry.parentIndex,
-                             t->localPosition(),
-                             t->localRotation(),
-                             t->localScale(),
-                             bone->localRestingPos,
-                             {bone->elasticity, bone->inertia, bone->MaxDistance, bone->OrientOnly}};
-            work.motion[i] = {bone->LastWorldPos, bone->currentForce};
-        }
-        if (i == n) break;
+    const std::span<SwayLink> links = std::span(work.links).first(n);
+    const std::span<SwayMotion> motion = std::span(work.motion).first(n);
+    for (int attempt = 0; chain_.isChain && attempt < 2; ++attempt) {
+        if (gatherChain(links, motion)) break;
         buildChain();
-        isChain_ = isChain_ && attempt == 0;
+        chain_.isChain = chain_.isChain && attempt == 0;
     }
-    if (!isChain_) {
+    if (!chain_.isChain) {
         // Not a chain below the root: bone by bone, each reading its parent as it stands.
         std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
         for (const Ref<SwayBone>& ref : SwayBones) {
@@ -188,15 +225,14 @@ void SwayRootBone::onFixedStep() {
     }
 
     // Run, then scatter: each bone's new position and state, written once.
-    const Transform& root = transform();
-    stepSwayChain({root.localToWorld(), root.rotation()}, std::span(work.links).first(n), step, std::span(work.motion).first(n),
-                  std::span(work.positions).first(n), std::span(work.poses).first(n), std::span(work.results).first(n));
+    const Transform& root = *chain_.root;
+    stepSwayChain({root.localToWorld(), root.rotation()}, links, step, motion, std::span(work.positions).first(n),
+                  std::span(work.poses).first(n), std::span(work.results).first(n));
     for (size_t i = 0; i < n; ++i) {
-        auto* bone = static_cast<SwayBone*>(Object::resolve(chain_[i].bone));
-        if (work.results[i] == SwayStepResult::Moved)
-            static_cast<Transform*>(Object::resolve(chain_[i].transform))->setLocalPosition(work.positions[i]);
-        bone->finishStep(work.results[i], work.motion[i]);
-        if (UpdateChangesEachFrame) copySettingsInto(*bone);
+        const ChainLink& link = chain_.links[i];
+        if (work.results[i] == SwayStepResult::Moved) link.transform->setLocalPosition(work.positions[i]);
+        link.bone->finishStep(work.results[i], work.motion[i]);
+        if (UpdateChangesEachFrame) copySettingsInto(*link.bone);
     }
 }
 

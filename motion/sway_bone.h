@@ -75,25 +75,52 @@ public:
 protected:
     void onStart() override { SetupBoneChains(); }
     void onFixedStep() override;
+    // The chain's buffer, the list and the root's transform, a few roots before this one steps.
+    void fetchAhead() const noexcept override;
 
 private:
-    // One listed bone as the chain was last worked out: the bone, its transform, the transform
-    // it hung from and that one's place in the list (-1 for the root). Plain handles: a copy of
-    // the root checks them and works them out again for its own bones.
-    struct ChainEntry {
-        Handle bone;
+    // One listed bone as the chain was last worked out: the bone, its transform, the transform it
+    // hung from and that one's place in the list (-1 for the root). The objects stay valid while
+    // no object has been destroyed since they were found (Object::destroyedCount); the handles
+    // beside them find them again after that.
+    struct ChainLink {
+        SwayBone* bone = nullptr;
+        Transform* transform = nullptr;
+        const Transform* parent = nullptr;
+        Handle boneHandle;
+        int parentIndex = -1;
+    };
+    struct ChainHandles {
         Handle transform;
         Handle parent;
-        int parentIndex = -1;
+    };
+    // The chain as last worked out. The step reads it from the one buffer of links. A copy of the
+    // root starts without one and works out the chain of its own list.
+    struct Chain {
+        std::vector<ChainLink> links;
+        std::vector<ChainHandles> handles;  // beside links, read only after a destruction
+        const Transform* root = nullptr;  // this root's own transform
+        uint64_t checkedAt = 0;  // Object::destroyedCount when the links' objects were found
+        bool isChain = false;  // every bone hangs from the root or a bone listed before it, none twice
+
+        Chain() = default;
+        Chain(const Chain&) {}
+        Chain& operator=(const Chain&) = delete;
     };
 
     bool excluded(const Transform& t) const;
     // Drops destroyed bones and works out the chain of the list as it stands.
     void buildChain();
+    // The links' objects again from their handles, null for those destroyed since.
+    void refindChainObjects();
+    // Whether the chain was worked out for exactly the bones the list holds now.
+    bool chainMatchesList() const;
+    // Copies every bone's local pose and state into the step's working values, checking that it
+    // still hangs where the chain says; false at the first bone gone or hung elsewhere.
+    bool gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const;
     void copySettingsInto(SwayBone& bone) const;
 
-    std::vector<ChainEntry> chain_;
-    bool isChain_ = false;  // every bone hangs from the root or a bone listed before it, none twice
+    Chain chain_;
 };
 
 }  // namespace kelo

@@ -9,7 +9,7 @@ namespace kelo {
 
 Component::~Component() = default;
 
-uint8_t Component::framePhases() const { return detail::kEveryPhase; }
+uint8_t Component::framePhases() const { return detail::kEveryPhase | detail::kFetchesAhead; }
 
 Transform& Component::transform() const { return sceneObject().transform(); }
 World& Component::world() const { return sceneObject().world(); }

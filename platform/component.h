@@ -117,9 +117,18 @@ protected:
     virtual std::unique_ptr<Component> clone() const = 0;
 
     // The frame phases (FramePhase bits) whose callbacks this type overrides, so that the frame
-    // loop passes the others by without touching them. KELO_COMPONENT works it out; a type
-    // without a KELO_COMPONENT line of its own takes part in every phase.
+    // loop passes the others by without touching them, plus kFetchesAhead when it overrides
+    // fetchAhead. KELO_COMPONENT works it out; a type without a KELO_COMPONENT line of its own
+    // takes part in every phase and is asked to fetch ahead.
     virtual uint8_t framePhases() const;
+
+    // Called by the frame loop a few components before this one's frame callback runs, so that
+    // what the callback will reach through its pointers (bones, transforms, buffers) is on its
+    // way while the components before it run. It only asks for memory (prefetchLines): it may
+    // read the component's own first four cache lines, which the loop fetched earlier still, but
+    // never reads through a pointer, which may be cold or stale. A type without an override
+    // costs the loop nothing.
+    virtual void fetchAhead() const noexcept {}
 
 private:
     friend class World;
@@ -209,14 +218,17 @@ enum FramePhase : uint8_t {
     kPhaseEngine = 8,  // the input, timeline and animation phases of the engine's own components
     kEveryPhase = kPhaseFixedStep | kPhaseUpdate | kPhaseAfterAnimation | kPhaseEngine,
 };
+// Beside the phase bits: the type overrides Component::fetchAhead.
+constexpr uint8_t kFetchesAhead = 16;
 // The bits of the callbacks whose member pointer types show an override: a callback found in
 // Component itself has the type void (Component::*)().
-template <class FixedStep, class Update, class AfterAnimation>
+template <class FixedStep, class Update, class AfterAnimation, class FetchAhead>
 constexpr uint8_t overriddenPhases() {
     using Inherited = void (Component::*)();
     return uint8_t((std::is_same_v<FixedStep, Inherited> ? 0 : kPhaseFixedStep) |
                    (std::is_same_v<Update, Inherited> ? 0 : kPhaseUpdate) |
-                   (std::is_same_v<AfterAnimation, Inherited> ? 0 : kPhaseAfterAnimation));
+                   (std::is_same_v<AfterAnimation, Inherited> ? 0 : kPhaseAfterAnimation) |
+                   (std::is_same_v<FetchAhead, void (Component::*)() const noexcept> ? 0 : kFetchesAhead));
 }
 }  // namespace detail
 
@@ -234,10 +246,12 @@ protected:                                                                      
     }                                                                                 \
     uint8_t framePhases() const override {                                            \
         /* A type derived from this one without its own line takes every phase. */   \
-        if (typeid(*this) != typeid(Type)) return ::kelo::detail::kEveryPhase;         \
+        if (typeid(*this) != typeid(Type))                                            \
+            return ::kelo::detail::kEveryPhase | ::kelo::detail::kFetchesAhead;       \
         return ::kelo::detail::overriddenPhases<decltype(&Type::onFixedStep),         \
                                                 decltype(&Type::onUpdate),            \
-                                                decltype(&Type::onAfterAnimation)>(); \
+                                                decltype(&Type::onAfterAnimation),    \
+                                                decltype(&Type::fetchAhead)>();       \
     }                                                                                 \
                                                                                       \
 public:

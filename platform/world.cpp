@@ -40,7 +40,8 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> object) {
 void World::makeRoot(SceneObject& object) { roots_.push_back(&object); }
 
 void World::registerComponent(Component& c) {
-    uint8_t flags = uint8_t(c.framePhases() & (detail::kPhaseFixedStep | detail::kPhaseUpdate | detail::kPhaseAfterAnimation));
+    uint8_t flags = uint8_t(c.framePhases() & (detail::kPhaseFixedStep | detail::kPhaseUpdate | detail::kPhaseAfterAnimation |
+                                                detail::kFetchesAhead));
     if (c.engine_) flags |= detail::kPhaseEngine;
     c.worldIndex_ = components_.size();
     components_.push_back(&c);
@@ -163,19 +164,37 @@ void World::step(float dt) {
 
 template <class F>
 void World::forEachLive(uint8_t phase, F&& call) {
-    // Components added during the phase wait for the next frame. The components a few calls
-    // ahead are fetched while the current one runs: they live apart in memory.
-    constexpr int kAhead = 4;
+    // Components added during the phase wait for the next frame. Two cursors run ahead of the
+    // call, counted in the phase's own components: the far one fetches a component's object
+    // (they live apart in memory), the near one, once that object has arrived, lets a component
+    // that knows what its callback will reach fetch that too. The misses of several components
+    // then overlap instead of following one another.
+    constexpr int kObjectAhead = 8;
+    constexpr int kDataAhead = 4;
     const size_t n = components_.size();
-    size_t ahead = 0;
-    auto fetchNext = [&] {
-        while (ahead < n && !(componentFlags_[ahead] & phase)) ++ahead;
-        if (ahead < n) prefetchLines(components_[ahead++], 2);
+    auto nextInPhase = [&](size_t& at) {
+        while (at < n && !(componentFlags_[at] & phase)) ++at;
+        return at < n;
     };
-    for (int k = 0; k < kAhead; ++k) fetchNext();
+    size_t objectAt = 0;
+    auto fetchObject = [&] {
+        if (!nextInPhase(objectAt)) return;
+        prefetchLines(components_[objectAt], componentFlags_[objectAt] & detail::kFetchesAhead ? 4 : 2);
+        ++objectAt;
+    };
+    size_t dataAt = 0;
+    auto fetchData = [&] {
+        if (!nextInPhase(dataAt)) return;
+        const Component* c = componentFlags_[dataAt] & detail::kFetchesAhead ? components_[dataAt] : nullptr;
+        if (c && c->live_ && c->started_ && !c->destroyQueued_) c->fetchAhead();
+        ++dataAt;
+    };
+    for (int k = 0; k < kObjectAhead; ++k) fetchObject();
+    for (int k = 0; k < kDataAhead; ++k) fetchData();
     for (size_t i = 0; i < n; ++i) {
         if (!(componentFlags_[i] & phase)) continue;
-        fetchNext();
+        fetchObject();
+        fetchData();
         Component* c = components_[i];
         if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
     }

@@ -112,9 +112,10 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null entries are compacted each frame
     // Beside each entry of components_, what the frame loop needs to know without reaching into
-    // the component: the phases it overrides, whether it still waits for its start, whether it
-    // may have routines. A frame then touches only the components that have work in a phase.
-    enum : uint8_t { kWaitsForStart = 16, kMayHaveRoutines = 32 };
+    // the component: the phases it overrides, whether it fetches ahead (detail::kFetchesAhead),
+    // whether it still waits for its start, whether it may have routines. A frame then touches
+    // only the components that have work in a phase.
+    enum : uint8_t { kWaitsForStart = 32, kMayHaveRoutines = 64 };
     std::vector<uint8_t> componentFlags_;
     std::vector<Component*> startedThisFrame_;
     // Queued by handle: an earlier destruction may already have taken a queued entry.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -208,41 +209,58 @@ TEST_F(SwayBoneTest, DestroyedBonesAreDroppedAndBadNumbersDoNotStay) {
 //   └── L0 ── L1 ── ... ── L11
 //
 // The root steps its chain in one pass; the same list stepped bone by bone (SwayBone::DoUpdate in
-// list order) must move every link alike: as set up, with a link re-hung from the top (the
-// chain is worked out again) and with a link listed twice (stepped twice, bone by bone).
-TEST(SwayChain, ABraidOfTwelveStepsAsItsBonesOneByOne) {
-    enum class Change { None, RehungFromTheTop, ListedTwice };
-    struct Braid {
-        World world;
-        Transform* top = nullptr;
-        std::vector<Transform*> links;
-        SwayRootBone* sway = nullptr;
+// list order, skipping bones destroyed) must move every link alike, whatever changes on the way.
+enum class Change {
+    None,
+    RehungFromTheTop,  // L6 hangs from the top
+    ListedTwice,       // L3 is listed a second time at the end
+    ListReordered,     // L8 is listed before L4
+    BoneDestroyed,     // L9's sway bone goes, its object stays
+    LinksDestroyed,    // L9 goes with everything below it
+};
+struct Braid {
+    World world;
+    Transform* top = nullptr;
+    std::vector<Transform*> links;
+    SwayRootBone* sway = nullptr;
 
-        explicit Braid(Change change, bool byHand) {
-            top = &world.createObject("Top").transform();
-            Transform* above = top;
-            for (int i = 0; i < 12; ++i) {
-                Transform& link = world.createObject("L" + std::to_string(i)).transform();
-                link.setParent(above, false);
-                link.setLocalPosition({0, -0.05f, 0.01f * float(i % 3)});
-                links.push_back(&link);
-                above = &link;
-            }
-            sway = &top->sceneObject().addComponent<SwayRootBone>();
-            sway->SetupBoneChains();
-            if (byHand) sway->setEnabled(false);
-            world.step(1 / 60.0f, 0);  // the root's own set-up, before its first frame
-            if (change == Change::RehungFromTheTop) links[6]->setParent(top);
-            if (change == Change::ListedTwice) sway->SwayBones.push_back(sway->SwayBones[3]);
+    explicit Braid(Change change, bool byHand) {
+        top = &world.createObject("Top").transform();
+        Transform* above = top;
+        for (int i = 0; i < 12; ++i) {
+            Transform& link = world.createObject("L" + std::to_string(i)).transform();
+            link.setParent(above, false);
+            link.setLocalPosition({0, -0.05f, 0.01f * float(i % 3)});
+            links.push_back(&link);
+            above = &link;
         }
-        void step(int i) {
-            top->setPosition({std::sin(float(i)) * 0.3f, 0.1f * float(i % 4), std::cos(float(i)) * 0.2f});
-            top->setRotation(Quaternion::euler(0, float(i) * 12, float(i % 5)));
-            world.step(1 / 60.0f, 1);
-            if (!sway->enabled())
-                for (const Ref<SwayBone>& bone : sway->SwayBones) bone->DoUpdate(SwayRootBone::step);
+        sway = &top->sceneObject().addComponent<SwayRootBone>();
+        sway->SetupBoneChains();
+        if (byHand) sway->setEnabled(false);
+        world.step(1 / 60.0f, 0);  // the root's own set-up, before its first frame
+        make(change);
+    }
+    void make(Change change) {
+        if (change == Change::RehungFromTheTop) links[6]->setParent(top);
+        if (change == Change::ListedTwice) sway->SwayBones.push_back(sway->SwayBones[3]);
+        if (change == Change::ListReordered) std::swap(sway->SwayBones[4], sway->SwayBones[8]);
+        if (change == Change::BoneDestroyed) links[9]->sceneObject().getComponent<SwayBone>()->destroy();
+        if (change == Change::LinksDestroyed) {
+            links[9]->sceneObject().destroy();
+            links.resize(9);
         }
-    };
+    }
+    void step(int i) {
+        top->setPosition({std::sin(float(i)) * 0.3f, 0.1f * float(i % 4), std::cos(float(i)) * 0.2f});
+        top->setRotation(Quaternion::euler(0, float(i) * 12, float(i % 5)));
+        world.step(1 / 60.0f, 1);
+        if (!sway->enabled())
+            for (const Ref<SwayBone>& bone : sway->SwayBones)
+                if (bone) bone->DoUpdate(SwayRootBone::step);
+    }
+};
+
+TEST(SwayChain, ABraidOfTwelveStepsAsItsBonesOneByOne) {
     for (Change change : {Change::None, Change::RehungFromTheTop, Change::ListedTwice}) {
         SCOPED_TRACE(int(change));
         Braid chain(change, false), byHand(change, true);
@@ -261,6 +279,62 @@ TEST(SwayChain, ABraidOfTwelveStepsAsItsBonesOneByOne) {
         // The braid did swing: the last link is off its rest point.
         EXPECT_GT((chain.links[11]->localPosition() - Vector3(0, -0.05f, 0.02f)).length(), 1e-3f);
     }
+}
+
+// The chain is kept from step to step; a change made after it was worked out is noticed as it
+// would have been at the start: the braid still moves as its bones stepped one by one.
+TEST(SwayChain, ABraidChangedBetweenStepsStillStepsAsItsBonesOneByOne) {
+    for (Change change : {Change::RehungFromTheTop, Change::ListReordered, Change::BoneDestroyed, Change::LinksDestroyed}) {
+        SCOPED_TRACE(int(change));
+        Braid chain(Change::None, false), byHand(Change::None, true);
+        for (int i = 0; i < 30; ++i) {
+            if (i == 10) {
+                // Made between frames: both braids step the first time after the destruction.
+                for (Braid* braid : {&chain, &byHand}) {
+                    braid->make(change);
+                    braid->world.step(1 / 60.0f, 0);
+                }
+            }
+            chain.step(i);
+            byHand.step(i);
+        }
+        for (size_t i = 0; i < chain.links.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectNear(chain.links[i]->position(), byHand.links[i]->position(), 1e-6f);
+            const SwayBone* bone = chain.links[i]->sceneObject().getComponent<SwayBone>();
+            const SwayBone* boneByHand = byHand.links[i]->sceneObject().getComponent<SwayBone>();
+            ASSERT_EQ(bone == nullptr, boneByHand == nullptr);
+            if (bone) expectNear(bone->currentForce, boneByHand->currentForce, 1e-6f);
+        }
+        EXPECT_EQ(chain.sway->SwayBones.size(), change == Change::LinksDestroyed ? 9u : change == Change::BoneDestroyed ? 11u : 12u);
+    }
+}
+
+// A bone destroyed after the chain was worked out may leave its place in the object table, and
+// its memory, to a newcomer: the chain drops the bone and never steps the newcomer in its stead.
+TEST(SwayChain, ABoneInADestroyedBonesPlaceIsNotTakenForIt) {
+    Braid chain(Change::None, false);
+    SceneObject& spare = chain.world.createObject("Spare");
+    for (int i = 0; i < 5; ++i) chain.step(i);
+    SwayBone& gone = *chain.links[11]->sceneObject().getComponent<SwayBone>();
+    const Handle goneHandle = gone.handle();
+    gone.destroy();
+    chain.world.step(1 / 60.0f, 0);  // destroyed at the end of this frame, before any step
+
+    // New bones until one takes the destroyed one's slot (the first one does, the slot being
+    // the last one freed).
+    SwayBone* newcomer = nullptr;
+    for (int i = 0; i < 8 && !newcomer; ++i) {
+        SwayBone& bone = spare.addComponent<SwayBone>();
+        bone.LastWorldPos = {7, 7, 7};
+        if (bone.handle().index == goneHandle.index) newcomer = &bone;
+    }
+    ASSERT_NE(newcomer, nullptr) << "no new bone took the destroyed one's slot";
+    for (int i = 5; i < 10; ++i) chain.step(i);
+    EXPECT_EQ(chain.sway->SwayBones.size(), 11u);
+    EXPECT_EQ(newcomer->LastWorldPos, Vector3(7, 7, 7));
+    EXPECT_EQ(newcomer->currentForce, Vector3{});
+    EXPECT_EQ(spare.transform().localPosition(), Vector3{});
 }
 
 }  // namespace

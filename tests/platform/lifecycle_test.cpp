@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,29 @@ public:
 
 protected:
     void onUpdate() override { calls->push_back("derived update"); }
+};
+
+// Steps after animation and asks, ahead of each step, for what the step will reach.
+class FetchesAhead final : public Component {
+    KELO_COMPONENT(FetchesAhead)
+public:
+    std::string label;
+    std::vector<std::string>* calls = nullptr;
+    uint8_t declared() const { return framePhases(); }
+
+protected:
+    void fetchAhead() const noexcept override { calls->push_back(label + " fetch"); }
+    void onAfterAnimation() override { calls->push_back(label + " after animation"); }
+};
+
+// Steps after animation with no fetch of its own.
+class StepsWithoutFetching final : public Component {
+    KELO_COMPONENT(StepsWithoutFetching)
+public:
+    uint8_t declared() const { return framePhases(); }
+
+protected:
+    void onAfterAnimation() override {}
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -307,6 +331,44 @@ TEST_F(LifecycleTest, ComponentsAreFoundByTypeNameAndInChildren) {
     child.setActive(false);
     EXPECT_EQ(root.getComponentInChildren<Probe>(), nullptr);
     EXPECT_NE(root.getComponentInChildren<Probe>(true), nullptr);
+}
+
+TEST_F(LifecycleTest, AComponentFetchesAheadOnceBeforeEachOfItsCallbacksAndInNoOtherPhase) {
+    // More fetching components than the loop looks ahead, between components that do not fetch,
+    // and one disabled: each live one is asked once per frame, before its own callback.
+    SceneObject& o = world.createObject();
+    std::vector<std::string> labels;
+    for (int i = 0; i < 12; ++i) {
+        FetchesAhead& f = o.addComponent<FetchesAhead>();
+        f.label = "f" + std::to_string(i);
+        f.calls = &calls;
+        labels.push_back(f.label);
+        if (i % 3 == 0) probeOn(o, "p" + std::to_string(i));
+        if (i % 4 == 1) o.addComponent<StepsWithoutFetching>();
+    }
+    FetchesAhead& off = o.addComponent<FetchesAhead>();
+    off.label = "off";
+    off.calls = &calls;
+    off.setEnabled(false);
+    world.step(0.02f, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        calls.clear();
+        world.step(0.02f, 1);
+        const auto at = [&](const std::string& entry) { return std::find(calls.begin(), calls.end(), entry) - calls.begin(); };
+        const auto lastUpdate = std::find(calls.rbegin(), calls.rend(), "p9 update").base() - calls.begin();
+        for (const std::string& label : labels) {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), label + " fetch"), 1);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), label + " after animation"), 1);
+            EXPECT_LT(at(label + " fetch"), at(label + " after animation"));
+            EXPECT_GE(at(label + " fetch"), lastUpdate);  // not in the fixed step or the update
+        }
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "off fetch"), 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "off after animation"), 0);
+    }
+    // The loop asks only the types that override the fetch.
+    EXPECT_TRUE(off.declared() & detail::kFetchesAhead);
+    EXPECT_FALSE(o.getComponent<StepsWithoutFetching>()->declared() & detail::kFetchesAhead);
 }
 
 }  // namespace
