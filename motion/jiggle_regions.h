@@ -69,6 +69,8 @@ protected:
     void onCreated() override { Init(); }
     void onEnabled() override;
     void onDisabled() override;
+    // The bones, their ancestors and the elements, a few controllers before this one steps.
+    void fetchAhead() const noexcept override { fetches_.fetch(); }
 
     // Whether the bones found last time are all still there (and there are some).
     virtual bool hasLiveBones() const = 0;
@@ -89,7 +91,8 @@ protected:
     StepPlan planFrame();
 
     // What every frame reads first, together: the rate's clock, whether to re-seat, whether the
-    // controller is set up and what to fetch.
+    // controller is set up and what to fetch. The fetch list lies within the controller's first
+    // four cache lines, as fetchAhead may read no further.
     SimulationClock clock_;
     bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
     bool _initialized = false;
