@@ -102,7 +102,7 @@ void SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
     const Transform& root = transform();
     chain_.links.clear();
-    chain_.handles.clear();
+    chain_.transforms.clear();
     chain_.root = &root;
     chain_.checkedAt = Object::destroyedCount();
     chain_.isChain = true;
@@ -110,7 +110,7 @@ void SwayRootBone::buildChain() {
         SwayBone& bone = *SwayBones[i];
         Transform& t = bone.transform();
         const Transform* parent = t.parent();
-        ChainLink link{&bone, &t, parent, bone.handle(), -2};
+        ChainLink link{&bone, &t, bone.handle(), -2};
         if (parent == &root) link.parentIndex = -1;
         for (size_t j = 0; j < i; ++j) {
             if (chain_.links[j].transform == &t) chain_.isChain = false;  // listed twice
@@ -118,7 +118,7 @@ void SwayRootBone::buildChain() {
         }
         if (link.parentIndex == -2 || &t == &root) chain_.isChain = false;
         chain_.links.push_back(link);
-        chain_.handles.push_back({t.handle(), parent ? parent->handle() : Handle{}});
+        chain_.transforms.push_back(t.handle());
     }
 }
 
@@ -126,8 +126,7 @@ void SwayRootBone::refindChainObjects() {
     for (size_t i = 0; i < chain_.links.size(); ++i) {
         ChainLink& link = chain_.links[i];
         link.bone = static_cast<SwayBone*>(Object::resolve(link.boneHandle));
-        link.transform = static_cast<Transform*>(Object::resolve(chain_.handles[i].transform));
-        link.parent = static_cast<const Transform*>(Object::resolve(chain_.handles[i].parent));
+        link.transform = static_cast<Transform*>(Object::resolve(chain_.transforms[i]));
     }
     chain_.checkedAt = Object::destroyedCount();
 }
@@ -139,16 +138,21 @@ bool SwayRootBone::chainMatchesList() const {
 }
 
 bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const {
-    // Every line the gather reads is asked for first, so that the misses overlap.
+    // Every line the gather and the root's world pose read is asked for first, so that the
+    // misses overlap.
+    if (chain_.ancestorsAt == Object::destroyedCount())
+        for (int i = 0; i < chain_.ancestorCount; ++i) chain_.ancestors[size_t(i)]->prefetch();
     for (const ChainLink& link : chain_.links) {
         if (link.bone) prefetchLines(&link.bone->inertia, 1);
         if (link.transform) link.transform->prefetch();
     }
     for (size_t i = 0; i < links.size(); ++i) {
+        // Links only ever hang from the root or from a link before them, already checked.
         const ChainLink& link = chain_.links[i];
         const SwayBone* bone = link.bone;
         const Transform* t = link.transform;
-        if (!bone || !t || t->parent() != link.parent) return false;
+        const Transform* parent = link.parentIndex < 0 ? chain_.root : chain_.links[size_t(link.parentIndex)].transform;
+        if (!bone || !t || t->parent() != parent) return false;
         links[i] = {link.parentIndex,
                     t->localPosition(),
                     t->localRotation(),
@@ -165,6 +169,7 @@ void SwayRootBone::fetchAhead() const noexcept {
     prefetchLines(chain_.links.data(), linesOf(chain_.links.size() * sizeof(ChainLink)));
     prefetchLines(SwayBones.data(), linesOf(SwayBones.size() * sizeof(Ref<SwayBone>)));
     if (chain_.root) chain_.root->prefetch();
+    prefetchLines(&chain_.ancestors, 2);
 }
 
 namespace {
@@ -226,7 +231,14 @@ void SwayRootBone::onFixedStep() {
 
     // Run, then scatter: each bone's new position and state, written once.
     const Transform& root = *chain_.root;
-    stepSwayChain({root.localToWorld(), root.rotation()}, links, step, motion, std::span(work.positions).first(n),
+    const SwayPose rootPose{root.localToWorld(), root.rotation()};
+    if (chain_.ancestorsAt != Object::destroyedCount()) {
+        chain_.ancestorCount = 0;
+        for (const Transform* t = root.parent(); t && chain_.ancestorCount < int(chain_.ancestors.size()); t = t->parent())
+            chain_.ancestors[size_t(chain_.ancestorCount++)] = t;
+        chain_.ancestorsAt = Object::destroyedCount();
+    }
+    stepSwayChain(rootPose, links, step, motion, std::span(work.positions).first(n),
                   std::span(work.poses).first(n), std::span(work.results).first(n));
     for (size_t i = 0; i < n; ++i) {
         const ChainLink& link = chain_.links[i];

@@ -14,6 +14,7 @@
 // that is neither the root nor a bone listed before it) steps bone by bone instead, through the
 // same arithmetic.
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -79,29 +80,30 @@ protected:
     void fetchAhead() const noexcept override;
 
 private:
-    // One listed bone as the chain was last worked out: the bone, its transform, the transform it
-    // hung from and that one's place in the list (-1 for the root). The objects stay valid while
-    // no object has been destroyed since they were found (Object::destroyedCount); the handles
-    // beside them find them again after that.
+    // One listed bone as the chain was last worked out: the bone, its transform, the bone's handle
+    // and the place in the list of the bone it hangs from (-1 for the root), whose transform is
+    // then the one it must still hang from. The objects stay valid while no object has been
+    // destroyed since they were found (Object::destroyedCount); the transforms' handles beside
+    // the links find them again after that.
     struct ChainLink {
         SwayBone* bone = nullptr;
         Transform* transform = nullptr;
-        const Transform* parent = nullptr;
         Handle boneHandle;
         int parentIndex = -1;
-    };
-    struct ChainHandles {
-        Handle transform;
-        Handle parent;
     };
     // The chain as last worked out. The step reads it from the one buffer of links. A copy of the
     // root starts without one and works out the chain of its own list.
     struct Chain {
         std::vector<ChainLink> links;
-        std::vector<ChainHandles> handles;  // beside links, read only after a destruction
+        std::vector<Handle> transforms;  // beside links, read only after a destruction
         const Transform* root = nullptr;  // this root's own transform
         uint64_t checkedAt = 0;  // Object::destroyedCount when the links' objects were found
         bool isChain = false;  // every bone hangs from the root or a bone listed before it, none twice
+        // The root's transform's parents up the hierarchy as last seen, fetched with the chain:
+        // working out the root's world pose after the body moved walks them one after another.
+        uint64_t ancestorsAt = ~uint64_t(0);  // Object::destroyedCount when they were seen
+        int ancestorCount = 0;
+        std::array<const Transform*, 16> ancestors{};
 
         Chain() = default;
         Chain(const Chain&) {}

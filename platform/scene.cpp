@@ -15,30 +15,53 @@ Transform::Transform(const Transform& other)
       localScale_(other.localScale_) {}
 
 const Affine& Transform::world() const {
-    if (dirty_) {
+    if (link_.dirty()) {
         Affine local = Affine::trs(localPosition_, localRotation_, localScale_);
         if (parent_) {
             world_ = parent_->world() * local;
             worldRotation_ = parent_->worldRotation_ * localRotation_;
+            if (!link_.listed()) {
+                link_.linkTo(parent_->firstRead_);
+                parent_->firstRead_ = const_cast<Transform*>(this);
+            }
         } else {
             world_ = local;
             worldRotation_ = localRotation_;
         }
-        dirty_ = false;
-        if (parent_) parent_->hasCleanChild_ = true;
+        link_.setClean();
     }
     return world_;
 }
 
-// A dirty transform always has dirty descendants, so marking can stop at one; and a transform
-// whose children were all marked since any of them was last worked out has nothing to mark
-// below it. A moving avatar then marks only the bones that were read since it last moved.
+// A dirty transform always has dirty descendants, so marking can stop at one. Below a clean one
+// only the children read since it was last marked can be clean; each leaves the list as it is
+// marked, and the next one is asked for before the walk goes down, as siblings live apart.
 void Transform::markDirty() {
-    if (dirty_) return;
-    dirty_ = true;
-    if (!hasCleanChild_) return;
-    hasCleanChild_ = false;
-    for (Transform* child : children_) child->markDirty();
+    if (link_.dirty()) return;
+    link_.setDirty();
+    Transform* child = firstRead_;
+    firstRead_ = nullptr;
+    while (child) {
+        Transform* next = child->link_.next();
+        if (next) prefetchLines(&next->link_, 1);
+        child->link_.unlist();
+        child->markDirty();
+        child = next;
+    }
+}
+
+// Takes this transform off its parent's list of read children (before it leaves the parent).
+void Transform::leaveReadList() const {
+    if (!link_.listed()) return;
+    Transform* next = link_.next();
+    if (parent_->firstRead_ == this) {
+        parent_->firstRead_ = next;
+    } else {
+        Transform* before = parent_->firstRead_;
+        while (before->link_.next() != this) before = before->link_.next();
+        before->link_.linkTo(next);
+    }
+    link_.unlist();
 }
 
 Quaternion Transform::rotation() const {
@@ -132,6 +155,7 @@ Transform* Transform::findDeep(std::string_view name) const {
 
 void Transform::detachFromParent() {
     if (!parent_) return;
+    leaveReadList();
     auto& siblings = parent_->children_;
     for (auto it = siblings.begin(); it != siblings.end(); ++it) {
         if (*it == this) {
@@ -156,7 +180,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
         newParent->children_.push_back(this);
     else
         w.makeRoot(sceneObject());
-    dirty_ = false;
+    // Its world pose now hangs from the new parent.
     markDirty();
     if (keepWorldPose) {
         setPosition(worldPosition);

@@ -5,6 +5,7 @@
 // always its transform. Transforms are lazy: setting a local value marks the subtree dirty, and
 // reading a world value recomputes only what is dirty.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +16,10 @@
 
 namespace kelo {
 
-// Cache-line aligned: the frame's hot data (the dirty flags, local pose and parent) fills the line
-// after the component's own, and the world pose the next one, so that reading a bone's parent or
-// writing a bone's pose touches one or two lines.
+// Cache-line aligned: the frame's hot data (the local pose, the parent and what marking needs)
+// fills the line after the component's own, and the world pose the next one, so that reading a
+// bone's world pose or writing its local pose touches one or two lines, and marking a bone dirty
+// touches one.
 class alignas(64) Transform : public Component {
     KELO_COMPONENT(Transform)
 public:
@@ -99,17 +101,42 @@ private:
     friend class SceneObject;
     friend class World;
 
+    // The link of a transform in its parent's list of read children, with the transform's own
+    // dirty flag beside it: one word, the flags in the low bits that a transform's 64-byte
+    // alignment leaves free.
+    class ReadLink {
+    public:
+        bool dirty() const { return bits_ & kDirty; }
+        void setDirty() { bits_ |= kDirty; }
+        void setClean() { bits_ &= ~kDirty; }
+        // In the parent's list; may have been marked on its own since it joined.
+        bool listed() const { return bits_ & kListed; }
+        Transform* next() const { return reinterpret_cast<Transform*>(bits_ & ~kFlags); }
+        // Listed, followed by `next` (null at the end of the list).
+        void linkTo(Transform* next) { bits_ = reinterpret_cast<uintptr_t>(next) | (bits_ & kDirty) | kListed; }
+        void unlist() { bits_ &= kDirty; }
+
+    private:
+        static constexpr uintptr_t kDirty = 1, kListed = 2, kFlags = kDirty | kListed;
+        uintptr_t bits_ = kDirty;
+    };
+
     const Affine& world() const;
     void markDirty();
     void detachFromParent();
+    void leaveReadList() const;
 
-    // One line: the flags, the local pose and the parent; the next: the cached world pose.
-    mutable bool dirty_ = true;
-    mutable bool hasCleanChild_ = false;  // some child's world pose may be clean
+    // One line: the local pose, the parent, the first of the children read since this transform
+    // was last marked and this transform's own link in its parent's such list; the next line:
+    // the cached world pose. A dirty transform has no read children (every child's read works
+    // out its parent first), so marking stops at a dirty one and otherwise visits only the
+    // children on its list: a moving avatar marks just the bones read since it last moved.
     Vector3 localPosition_;
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
+    mutable Transform* firstRead_ = nullptr;
+    mutable ReadLink link_;
     alignas(64) mutable Quaternion worldRotation_ = Quaternion::identity();
     mutable Affine world_;
     std::vector<Transform*> children_;
