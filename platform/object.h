@@ -95,7 +95,8 @@ private:
 //
 // Single-threaded, as the engine is: objects are made and destroyed on the main thread only
 // (the object registry behind handles is not shared between threads either).
-struct ObjectHeap {
+class ObjectHeap {
+public:
     static constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
     static constexpr std::size_t kLargestBlock = 2048;
 
@@ -107,6 +108,8 @@ struct ObjectHeap {
     // themselves are not counted: a chunk is only mapped when an object is made, which is.
     static uint64_t allocations();
 
+private:
+    friend class Object;
     // At least `size` bytes aligned to `alignment` (a power of two); throws std::bad_alloc when
     // the system has no memory left.
     static void* allocate(std::size_t size, std::size_t alignment);

@@ -71,7 +71,9 @@ TEST(ObjectHeap, DestroyedObjectsBlockGoesToTheNextObjectOfItsSize) {
     EXPECT_EQ(static_cast<const void*>(again.get()), secondBlock);
     EXPECT_EQ(static_cast<const void*>(thenAgain.get()), firstBlock);
 
-    // The memory is taken again, but the Ref to the destroyed object still reads empty.
+    // The new object has the destroyed one's memory and its slot in the object table, and
+    // still the Ref to the destroyed object reads empty.
+    EXPECT_EQ(thenAgain->handle().index, firstRef.handle().index);
     EXPECT_FALSE(firstRef.alive());
     EXPECT_EQ(Object::resolve(firstRef.handle()), nullptr);
     EXPECT_THROW((void)firstRef->handle(), MissingReferenceError);
