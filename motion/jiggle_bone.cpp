@@ -82,6 +82,16 @@ JiggleFrameResult jiggleBoneFrame(Transform& bone, const JiggleBoneSetup& setup,
     return result;
 }
 
+void JiggleFetchList::add(const Transform& bone, const Transform* top) {
+    for (const Transform* t = &bone; t && bones_ < kCapacity; t = t->parent()) {
+        // A listed transform came with its ancestors.
+        for (uint32_t i = 0; i < bones_; ++i)
+            if (at_[i] == t) return;
+        at_[bones_++] = t;
+        if (t == top) return;
+    }
+}
+
 void reportJiggleFrame(JiggleFrameResult result, bool& warned, const Component& who, const Transform& bone) {
     const char* problem = nullptr;
     switch (result) {

@@ -5,7 +5,11 @@
 // pose on plain values, and the pose is written back once. A crowd-scale kernel runs the same
 // function over flat arrays.
 
+#include <array>
+#include <cstdint>
+
 #include "motion/jiggle_spring.h"
+#include "platform/object.h"
 #include "platform/scene.h"
 
 namespace kelo {
@@ -97,6 +101,124 @@ public:
 private:
     Vector3 degrees_;
     Quaternion turn_ = Quaternion::identity();
+};
+
+// What a controller's frame reads that lives apart from it: its bones and each one's ancestors
+// up to the avatar's own, and up to two blocks of its own state (its elements), so that all of
+// it can be asked for in one batch before the first step instead of one wait after another up
+// the spine. Only addresses to fetch, never read through, so an entry gone stale costs a wasted
+// fetch, never a wrong result. The bones are listed again when one had to be looked up again or
+// its parent changed; copies start empty.
+class JiggleFetchList {
+public:
+    JiggleFetchList() = default;
+    JiggleFetchList(const JiggleFetchList&) {}
+    JiggleFetchList& operator=(const JiggleFetchList&) {
+        bones_ = 0;
+        stale_ = true;
+        blocks_ = {};
+        return *this;
+    }
+
+    // Whether the bones wait to be listed again.
+    bool stale() const { return stale_; }
+    void markStale() { stale_ = true; }
+    // Empties the bone list; it is current again once the bones are added.
+    void clearBones() {
+        bones_ = 0;
+        stale_ = false;
+    }
+    // Adds the bone and its ancestors up to `top` (inclusive) or the root; each transform once,
+    // as many as the list holds.
+    void add(const Transform& bone, const Transform* top);
+    // The blocks of the controller's own state to fetch too (null for none); kept until set again.
+    void setBlocks(const void* first, size_t firstBytes, const void* second = nullptr, size_t secondBytes = 0) {
+        blocks_[0] = {first, linesOf(first, firstBytes)};
+        blocks_[1] = {second, linesOf(second, secondBytes)};
+    }
+    // Asks for every listed transform's frame data and the blocks.
+    void fetch() const {
+        for (const Block& b : blocks_) prefetchLines(b.at, int(b.lines));
+        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
+    }
+
+private:
+    struct Block {
+        const void* at = nullptr;
+        uint32_t lines = 0;
+    };
+    // The cache lines that `bytes` from `p` on touch.
+    static uint32_t linesOf(const void* p, size_t bytes) {
+        return bytes ? uint32_t(((reinterpret_cast<uintptr_t>(p) & 63) + bytes + 63) / 64) : 0;
+    }
+
+    static constexpr uint32_t kCapacity = 10;
+    uint32_t bones_ = 0;
+    bool stale_ = true;
+    std::array<Block, 2> blocks_{};
+    std::array<const Transform*, kCapacity> at_{};
+};
+
+// Where one jiggling bone lives, kept from frame to frame so that a step does not look its
+// handle up again. The pointer is trusted only while the element still holds the same handle and
+// no object has been destroyed since it was taken: a bone destroyed, replaced by another, or a
+// new object in a destroyed bone's slot is looked up afresh. Copies start empty, as a copied
+// controller drives other bones.
+class JiggleBoneLink {
+public:
+    JiggleBoneLink() = default;
+    JiggleBoneLink(const JiggleBoneLink&) {}
+    JiggleBoneLink& operator=(const JiggleBoneLink&) {
+        handle_ = {};
+        bone_ = nullptr;
+        parent_ = nullptr;
+        takenAt_ = namedAt_ = ~uint64_t(0);
+        return *this;
+    }
+
+    // The live bone behind `ref`, or null; marks `fetches` stale when that is another bone than
+    // the link held.
+    Transform* bone(const Ref<Transform>& ref, JiggleFetchList& fetches) {
+        if (!current(ref)) relink(ref, fetches);
+        return bone_;
+    }
+    // Whether the bone behind `ref` is alive, without keeping what was found.
+    bool alive(const Ref<Transform>& ref) const { return current(ref) ? bone_ != nullptr : ref.alive(); }
+    // The bone's parent when the link was last checked (only an address to fetch; never read
+    // through). Returns whether `parent` is still it, and keeps `parent` from now on.
+    bool sameParent(const Transform* parent) {
+        const bool same = parent == parent_;
+        parent_ = parent;
+        return same;
+    }
+    // Whether the bone's name was found to be one of its region's, as long as no scene object
+    // has been renamed since and the link holds the same bone; null when unknown.
+    const bool* regionBone() const { return namedAt_ == SceneObject::renameCount() ? &regionBone_ : nullptr; }
+    void noteRegionBone(bool regionBone) {
+        namedAt_ = SceneObject::renameCount();
+        regionBone_ = regionBone;
+    }
+
+private:
+    bool current(const Ref<Transform>& ref) const { return handle_ == ref.handle() && takenAt_ == Object::destroyedCount(); }
+    void relink(const Ref<Transform>& ref, JiggleFetchList& fetches) {
+        Transform* found = ref.get();
+        if (!(handle_ == ref.handle()) || found != bone_) {
+            bone_ = found;
+            parent_ = nullptr;
+            namedAt_ = ~uint64_t(0);
+            fetches.markStale();
+        }
+        handle_ = ref.handle();
+        takenAt_ = Object::destroyedCount();
+    }
+
+    Handle handle_;
+    Transform* bone_ = nullptr;
+    const Transform* parent_ = nullptr;
+    uint64_t takenAt_ = ~uint64_t(0);
+    uint64_t namedAt_ = ~uint64_t(0);
+    bool regionBone_ = false;
 };
 
 // Logs at warning level what a frame found wrong with a bone ("<type> on <object>: <bone> ..."),

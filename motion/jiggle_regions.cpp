@@ -26,6 +26,12 @@ const RaceRig* rigOf(std::string_view raceName) {
     return nullptr;
 }
 
+// The point `distance` along the bone's axis, turned as the bone is: where a re-seated dynamic
+// point rests.
+Vector3 targetPoint(const Transform& bone, Vector3 axis, float distance) {
+    return bone.position() + bone.transformDirection(axis * distance);
+}
+
 template <class T>
 T& controllerOn(SceneObject& object) {
     if (T* found = object.getComponent<T>()) return *found;
@@ -97,6 +103,13 @@ StepPlan JiggleController::planFrame() {
     return simulationRate.fixedRate ? clock_.plan(simulationRate, world().deltaTime()) : StepPlan{};
 }
 
+void JiggleController::listBone(JiggleBoneLink& link, const Ref<Transform>& ref) {
+    if (Transform* bone = link.bone(ref, fetches_)) {
+        link.sameParent(bone->parent());
+        fetches_.add(*bone, &transform());
+    }
+}
+
 float JiggleController::sizeFactor(std::string_view dnaName) const {
     // A controller reads the same value at every rebuild: found once per DNA map.
     if (sizeIndex_ < 0 || sizeName_ != dnaName) {
@@ -119,15 +132,14 @@ std::string JiggleController::describe() const { return std::string(typeName()) 
 void JiggleRegion::UpdateJiggleBone(JiggleElement& jiggler) {
     Transform* bone = jiggler.Bone.get();
     if (!bone || !isRegionBone(bone->sceneObject().name())) return;
-    configure(jiggler, sizeFactor(sizeEntry()));
+    configure(jiggler, sizeFactor(sizeEntry()), *bone);
 }
 
 void JiggleRegion::InitializeBone(JiggleElement& jiggler) const {
-    Transform& bone = *jiggler.Bone;
-    jiggler.DynamicPosition = bone.position() + bone.transformDirection(jiggler.BoneAxis * _targetDistance);
+    jiggler.DynamicPosition = targetPoint(*jiggler.Bone, jiggler.BoneAxis, _targetDistance);
 }
 
-void JiggleRegion::configure(JiggleElement& element, float size) const {
+void JiggleRegion::configure(JiggleElement& element, float size, const Transform& bone) const {
     const JiggleSettings s = settings();
     element.Stiffness = s.stiffness;
     element.Mass = s.mass;
@@ -137,13 +149,14 @@ void JiggleRegion::configure(JiggleElement& element, float size) const {
     element.FrontStretch = s.frontStretch;
     element.SideStretch = s.sideStretch;
     element.AnatomyScaleFactor = size;
-    InitializeBone(element);
+    element.DynamicPosition = targetPoint(bone, element.BoneAxis, _targetDistance);
 }
 
 bool JiggleRegion::hasLiveBones() const {
     if (_jigglers.empty()) return false;
-    for (const JiggleElement& e : _jigglers)
-        if (!e.Bone) return false;
+    const bool linked = extras_.size() == _jigglers.size();
+    for (size_t i = 0; i < _jigglers.size(); ++i)
+        if (linked ? !extras_[i].link.alive(_jigglers[i].Bone) : !_jigglers[i].Bone) return false;
     return true;
 }
 
@@ -159,7 +172,7 @@ void JiggleRegion::rebuild(SkinnedMeshRenderer& renderer, const std::string& rac
     // The DNA is read before anything is kept: a failed lookup leaves the old list and race,
     // so the next initialisation rebuilds again instead of driving a half-made list.
     const float size = found.empty() ? 1 : sizeFactor(sizeEntry());
-    for (JiggleElement& element : found) configure(element, size);
+    for (JiggleElement& element : found) configure(element, size, *element.Bone);
     _jigglers = std::move(found);
     extras_.assign(_jigglers.size(), {});
     _renderer = &renderer;
@@ -170,8 +183,24 @@ void JiggleRegion::rebuild(SkinnedMeshRenderer& renderer, const std::string& rac
 
 void JiggleRegion::refresh() {
     const float size = sizeFactor(sizeEntry());
-    for (JiggleElement& element : _jigglers)
-        if (isRegionBone(element.Bone->sceneObject().name())) configure(element, size);
+    if (extras_.size() != _jigglers.size()) {
+        // Elements added or removed by hand: nothing kept about them fits.
+        for (JiggleElement& element : _jigglers)
+            if (isRegionBone(element.Bone->sceneObject().name())) configure(element, size, *element.Bone);
+    } else {
+        // Re-seating reads each bone's world pose, which the build may have moved: ask for the
+        // bones and their ancestors together, and judge each bone's name once while it stays.
+        fetchFrame();
+        for (size_t i = 0; i < _jigglers.size(); ++i) {
+            JiggleElement& element = _jigglers[i];
+            JiggleBoneLink& link = extras_[i].link;
+            Transform* bone = link.bone(element.Bone, fetches_);
+            if (!bone) bone = &*element.Bone;  // throws: only a rebuild runs with a bone gone
+            if (!link.regionBone()) link.noteRegionBone(isRegionBone(bone->sceneObject().name()));
+            if (*link.regionBone()) configure(element, size, *bone);
+        }
+        if (fetches_.stale()) relistBones();
+    }
     _anatomyScaleFactor = size;
     _initialized = true;
 }
@@ -182,8 +211,9 @@ JiggleBoneSetup JiggleRegion::setupOf(const JiggleElement& e) const {
 }
 
 void JiggleRegion::stepElement(JiggleElement& e, ElementExtras& extras, const StepPlan& plan, bool reseat) {
-    Transform* bone = e.Bone.get();
+    Transform* bone = extras.link.bone(e.Bone, fetches_);
     if (!bone) return;  // a bone destroyed under the controller is skipped, never touched
+    if (!extras.link.sameParent(bone->parent())) fetches_.markStale();
     JiggleMotion m{e.Force, e.Acceleration, e.Velocity, e.DynamicPosition};
     const JiggleFrameResult result =
         jiggleBoneFrame(*bone, setupOf(e), extras.extraTurn.of(e.ExtraRotation), plan, m, extras.history, reseat);
@@ -205,16 +235,25 @@ void JiggleRegion::onAfterAnimation() {
         extras_.assign(_jigglers.size(), {});
         reseat_ = true;
     }
-    // The bones and their parents live apart: ask for all of them before stepping the first.
-    for (const JiggleElement& e : _jigglers)
-        if (const Transform* bone = e.Bone.get()) {
-            bone->prefetch();
-            if (const Transform* parent = bone->parent()) parent->prefetch();
-        }
+    fetchFrame();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
     for (size_t i = 0; i < _jigglers.size(); ++i) stepElement(_jigglers[i], extras_[i], plan, reseat);
+    if (fetches_.stale()) relistBones();
+}
+
+void JiggleRegion::fetchFrame() {
+    // The elements, their bones and the bones' ancestors live apart: ask for all of them before
+    // the first is read, so that the waits overlap instead of following one another up the spine.
+    fetches_.setBlocks(_jigglers.data(), _jigglers.size() * sizeof(JiggleElement), extras_.data(),
+                       extras_.size() * sizeof(ElementExtras));
+    fetches_.fetch();
+}
+
+void JiggleRegion::relistBones() {
+    fetches_.clearBones();
+    for (size_t i = 0; i < _jigglers.size(); ++i) listBone(extras_[i].link, _jigglers[i].Bone);
 }
 
 // --- Kelo_JiggleBreasts ---------------------------------------------------------------------
@@ -315,8 +354,7 @@ void Kelo_JiggleBelly::refresh() {
 }
 
 void Kelo_JiggleBelly::InitializeBone() {
-    Transform& bone = *_monitoredBone;
-    _dynamicPos = bone.position() + bone.transformDirection(_boneAxis * _targetDistance);
+    _dynamicPos = targetPoint(*_monitoredBone, _boneAxis, _targetDistance);
 }
 
 void Kelo_JiggleBelly::UpdateJiggleBone() { InitializeBone(); }
@@ -334,8 +372,9 @@ JiggleBoneSetup Kelo_JiggleBelly::boneSetup() const {
 }
 
 void Kelo_JiggleBelly::stepBelly(const StepPlan& plan, JiggleHistory& history, bool reseat) {
-    Transform* bone = _monitoredBone.get();
+    Transform* bone = link_.bone(_monitoredBone, fetches_);
     if (!bone) return;
+    if (!link_.sameParent(bone->parent())) fetches_.markStale();
     JiggleMotion m{_force, _acceleration, _velocity, _dynamicPos};
     JiggleFrameView view;
     const JiggleFrameResult result = jiggleBoneFrame(*bone, boneSetup(), extraTurn_.of(_extraRotation), plan, m, history, reseat, &view);
@@ -354,10 +393,18 @@ void Kelo_JiggleBelly::MonitorJiggling() {
 
 void Kelo_JiggleBelly::onAfterAnimation() {
     if (!_initialized) return;
+    // The belly's settings and spring state, from the first setting to the last flag.
+    fetches_.setBlocks(&_bellyStiffness,
+                       size_t(reinterpret_cast<const char*>(&warned_ + 1) - reinterpret_cast<const char*>(&_bellyStiffness)));
+    fetches_.fetch();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
     stepBelly(plan, history_, reseat);
+    if (fetches_.stale()) {
+        fetches_.clearBones();
+        listBone(link_, _monitoredBone);
+    }
 }
 
 void Kelo_JiggleBelly::OnCharacterComplete(AvatarData& data) {

@@ -69,6 +69,8 @@ protected:
     void onCreated() override { Init(); }
     void onEnabled() override;
     void onDisabled() override;
+    // The bones, their ancestors and the elements, a few controllers before this one steps.
+    void fetchAhead() const noexcept override { fetches_.fetch(); }
 
     // Whether the bones found last time are all still there (and there are some).
     virtual bool hasLiveBones() const = 0;
@@ -82,15 +84,21 @@ protected:
     float sizeFactor(std::string_view dnaName) const;
     // "<type> on <object>", for log lines.
     std::string describe() const;
+    // Lists the bone behind `ref` and its ancestors up to the avatar for fetching.
+    void listBone(JiggleBoneLink& link, const Ref<Transform>& ref);
 
     // The steps of this frame: one, or those of the fixed rate for the frame's time.
     StepPlan planFrame();
 
-    // What every frame reads first, together: the rate's clock and whether to re-seat.
+    // What every frame reads first, together: the rate's clock, whether to re-seat, whether the
+    // controller is set up and what to fetch. The fetch list lies within the controller's first
+    // four cache lines, as fetchAhead may read no further.
     SimulationClock clock_;
     bool reseat_ = true;  // the fixed rate's history starts afresh at the next step
-
     bool _initialized = false;
+    // What the frame reads apart from the controller, asked for before the first step.
+    JiggleFetchList fetches_;
+
     Ref<AvatarComponent> _avatar;
     DnaMap _dna;
     Ref<SkinnedMeshRenderer> _renderer;
@@ -143,14 +151,20 @@ protected:
     float _targetDistance = 2;  // never changed
 
 private:
-    // Per element: the fixed rate's history, the corrective turn and whether a problem was logged.
-    struct ElementExtras {
+    // Per element, what the frame reads beside the element itself: where its bone lives, the
+    // fixed rate's history, the corrective turn and whether a problem was logged. Two cache lines.
+    struct alignas(64) ElementExtras {
+        JiggleBoneLink link;
         JiggleHistory history;
         ExtraTurnCache extraTurn;
         bool warned = false;
     };
-    void configure(JiggleElement& element, float size) const;
+    void configure(JiggleElement& element, float size, const Transform& bone) const;
     void stepElement(JiggleElement& element, ElementExtras& extras, const StepPlan& plan, bool reseat);
+    // Asks for the elements, their bones and the bones' ancestors, all at once.
+    void fetchFrame();
+    // Makes the fetch list again from the elements' bones, when it went stale.
+    void relistBones();
 
     std::vector<ElementExtras> extras_;
 };
@@ -233,7 +247,7 @@ public:
 
 protected:
     void onAfterAnimation() override;
-    bool hasLiveBones() const override { return _monitoredBone.alive(); }
+    bool hasLiveBones() const override { return link_.alive(_monitoredBone); }
     void rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) override;
     void refresh() override;
 
@@ -251,6 +265,7 @@ private:
     Vector3 _force;
     Vector3 _acceleration;
     Vector3 _velocity;
+    JiggleBoneLink link_;
     JiggleHistory history_;
     ExtraTurnCache extraTurn_;
     bool warned_ = false;

@@ -75,7 +75,10 @@ public:
     const Affine& localToWorld() const { return world(); }
     // Fetches what reading this transform's world pose or writing its local pose touches, ahead
     // of the read (a hint for loops over bones that live apart).
-    void prefetch() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 2); }
+    void prefetch() const { prefetchAt(this); }
+    // The same by address alone, for a list of transforms kept across frames: the transform may
+    // have been destroyed since, as nothing is read through the pointer.
+    static void prefetchAt(const Transform* t) { prefetchLines(reinterpret_cast<const char*>(t) + 64, 2); }
     // Fetches only what comparing or writing the local pose touches (a hint for loops that put
     // many bones' local poses back without reading their world poses).
     void prefetchLocalPose() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 1); }
@@ -159,7 +162,13 @@ public:
     Transform& transform() const { return *transform_; }
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name) {
+        name_ = std::move(name);
+        ++renames_;
+    }
+    // How many times scene objects have been renamed so far: while it stays the same, a name
+    // read earlier still holds, so what was concluded from it may be kept.
+    static uint64_t renameCount() { return renames_; }
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -234,6 +243,8 @@ private:
     // Visits self and descendants depth first while visit returns true.
     template <class F>
     bool visitSubtree(bool includeInactive, F&& visit) const;
+
+    static inline uint64_t renames_ = 0;
 
     World* world_;
     std::string name_;

@@ -6,12 +6,20 @@
 
 #include "motion/jiggle_regions.h"
 #include "platform/headless/recorded_log.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/motion/motion_scene.h"
 
 namespace kelo {
 namespace {
 
-using JiggleRegionsTest = testing::MotionScene;
+class JiggleRegionsTest : public testing::MotionScene {
+protected:
+    // The next step of an element at one step per frame, worked out from where its bone hangs now.
+    static JiggleMotion nextStep(const JiggleElement& e) {
+        return stepJiggleSpring({e.Stiffness, e.Mass, e.Damping, e.Gravity}, targetOf(*e.Bone, e.BoneAxis),
+                                {e.Force, e.Acceleration, e.Velocity, e.DynamicPosition});
+    }
+};
 
 std::vector<std::string> boneNames(const std::vector<JiggleElement>& elements) {
     std::vector<std::string> names;
@@ -372,6 +380,144 @@ TEST_F(JiggleRegionsTest, BadNumbersNeverReachALaterFrame) {
     avatar.forceUpdate(true, false, false);
     EXPECT_EQ(breasts._jigglers.size(), 1u);
     EXPECT_TRUE(breasts.initialized());
+}
+
+// A controller keeps where its bones live from frame to frame; whatever happens to a bone after
+// that, the next frame steps the bone the element holds, from where it hangs now, and never
+// touches one it no longer holds.
+TEST_F(JiggleRegionsTest, AStepFollowsItsBoneThroughChangesUnderTheController) {
+    struct Case {
+        const char* name;
+        // Changes the first element's bone; returns a bone that the controller must leave alone.
+        Transform* (*change)(AvatarComponent&, Kelo_JiggleBreasts&, World&);
+    } cases[] = {
+        {"re-hung under another bone",
+         [](AvatarComponent& avatar, Kelo_JiggleBreasts& b, World&) -> Transform* {
+             b._jigglers[0].Bone->setParent(&bone(avatar, "Head"));
+             return nullptr;
+         }},
+        {"an ancestor re-hung",
+         [](AvatarComponent& avatar, Kelo_JiggleBreasts&, World&) -> Transform* {
+             bone(avatar, "Spine1").setParent(&bone(avatar, "LeftUpLeg"));
+             return nullptr;
+         }},
+        {"replaced by another bone",
+         [](AvatarComponent& avatar, Kelo_JiggleBreasts& b, World&) -> Transform* {
+             Transform* old = b._jigglers[0].Bone.get();
+             b._jigglers[0].Bone = &bone(avatar, "LeftTrapezius");
+             return old;
+         }},
+        {"a moved avatar",
+         [](AvatarComponent& avatar, Kelo_JiggleBreasts&, World&) -> Transform* {
+             avatar.transform().setPosition({3, 0, 1});
+             avatar.transform().setEulerAngles({0, 90, 0});
+             return nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvatarComponent& avatar = builtAvatar();
+        auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+        frame();
+        frame();
+        Transform* untouched = c.change(avatar, breasts, world);
+        const Quaternion untouchedRotation = untouched ? untouched->localRotation() : Quaternion::identity();
+        std::vector<JiggleMotion> expected;
+        for (const JiggleElement& e : breasts._jigglers) expected.push_back(nextStep(e));
+        frame();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectNear(breasts._jigglers[i].DynamicPosition, expected[i].dynamicPosition, 1e-5f);
+            expectNear(breasts._jigglers[i].Velocity, expected[i].velocity, 1e-5f);
+        }
+        if (untouched) {
+            EXPECT_EQ(untouched->localRotation(), untouchedRotation);
+        }
+        avatar.sceneObject().destroy();
+        frame();
+    }
+}
+
+TEST_F(JiggleRegionsTest, ANewObjectInADestroyedBonesPlaceIsNeverDriven) {
+    AvatarComponent& avatar = builtAvatar();
+    auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+    auto& belly = avatar.sceneObject().addComponent<Kelo_JiggleBelly>();
+    frame();
+    const Handle breastBone = breasts._jigglers[0].Bone.handle();
+    const Handle bellyBone = belly.monitoredBone()->handle();
+    breasts._jigglers[0].Bone->sceneObject().destroy();
+    belly.monitoredBone()->sceneObject().destroy();
+    frame();
+    // New objects take the destroyed bones' slots in the object table (the transform itself or
+    // its scene object, whichever comes first).
+    std::vector<Transform*> newcomers;
+    for (int i = 0; i < 64 && newcomers.size() < 2; ++i) {
+        Transform& t = world.createObject("Newcomer").transform();
+        for (const Handle gone : {breastBone, bellyBone})
+            if (t.handle().index == gone.index || t.sceneObject().handle().index == gone.index) newcomers.push_back(&t);
+    }
+    ASSERT_EQ(newcomers.size(), 2u);
+    frame();
+    frame();
+    for (Transform* t : newcomers) {
+        EXPECT_EQ(t->localRotation(), Quaternion::identity());
+        EXPECT_EQ(t->localScale(), Vector3::one());
+    }
+    EXPECT_FALSE(breasts._jigglers[0].Bone);
+    EXPECT_EQ(belly.monitoredBone(), nullptr);
+    // The other breast still jiggles.
+    const JiggleMotion expected = nextStep(breasts._jigglers[1]);
+    frame();
+    expectNear(breasts._jigglers[1].DynamicPosition, expected.dynamicPosition, 1e-5f);
+}
+
+TEST_F(JiggleRegionsTest, FramesAfterBonesWereLostOrReHungAllocateNothing) {
+    AvatarComponent& avatar = builtAvatar();
+    auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+    avatar.sceneObject().addComponent<Kelo_JiggleButt>();
+    avatar.sceneObject().addComponent<Kelo_JiggleBelly>();
+    for (int i = 0; i < 3; ++i) frame();
+    breasts._jigglers[0].Bone->sceneObject().destroy();
+    frame();  // destroyed at its end: the next frame looks every bone up again
+    {
+        testing::AllocationWatch watch;
+        frame();
+        EXPECT_EQ(watch.count(), 0u);
+    }
+    breasts._jigglers[1].Bone->setParent(&bone(avatar, "Head"));
+    testing::AllocationWatch watch;
+    frame();
+    frame();
+    EXPECT_EQ(watch.count(), 0u);
+}
+
+TEST_F(JiggleRegionsTest, ARebuildJudgesEachBoneByItsNameAsItStandsAndRefindsReplacedBones) {
+    AvatarComponent& avatar = builtAvatar();
+    auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+    frame();
+    setDna(avatar, "breastSize", 0.6f);
+    // A bone renamed out of the region is no longer refreshed; the other still is.
+    breasts._jigglers[0].Bone->sceneObject().setName("Renamed");
+    setDna(avatar, "breastSize", 0.8f);
+    EXPECT_FLOAT_EQ(breasts._jigglers[0].AnatomyScaleFactor, 1.2f);
+    EXPECT_FLOAT_EQ(breasts._jigglers[1].AnatomyScaleFactor, 1.6f);
+    breasts._jigglers[0].Bone->sceneObject().setName("LeftOuterBreast");
+    setDna(avatar, "breastSize", 0.7f);
+    EXPECT_FLOAT_EQ(breasts._jigglers[0].AnatomyScaleFactor, 1.4f);
+
+    // A bone the skeleton replaced is found again by the next build.
+    Transform& old = *breasts._jigglers[0].Bone;
+    Transform* spine = old.parent();
+    old.sceneObject().destroy();
+    frame();
+    Transform& replacement = world.createObject("LeftOuterBreast").transform();
+    replacement.setParent(spine, false);
+    avatar.data()->skeleton->addBone("LeftOuterBreast", replacement);
+    avatar.forceUpdate(false, false, true);
+    ASSERT_EQ(boneNames(breasts._jigglers), (std::vector<std::string>{"LeftOuterBreast", "RightOuterBreast"}));
+    EXPECT_EQ(breasts._jigglers[0].Bone.get(), &replacement);
+    frame();
+    EXPECT_NE(replacement.localRotation(), Quaternion::identity());
 }
 
 TEST_F(JiggleRegionsTest, MonitorJigglingIsOneStepOfOneElement) {
