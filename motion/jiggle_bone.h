@@ -133,24 +133,20 @@ public:
     void add(const Transform& bone, const Transform* top);
     // The blocks of the controller's own state to fetch too (null for none); kept until set again.
     void setBlocks(const void* first, size_t firstBytes, const void* second = nullptr, size_t secondBytes = 0) {
-        blocks_[0] = {first, linesOf(first, firstBytes)};
-        blocks_[1] = {second, linesOf(second, secondBytes)};
+        blocks_[0] = {first, firstBytes};
+        blocks_[1] = {second, secondBytes};
     }
     // Asks for every listed transform's frame data and the blocks.
     void fetch() const {
-        for (const Block& b : blocks_) prefetchLines(b.at, int(b.lines));
+        for (const Block& b : blocks_) prefetchBytes(b.at, b.bytes);
         for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
     }
 
 private:
     struct Block {
         const void* at = nullptr;
-        uint32_t lines = 0;
+        size_t bytes = 0;
     };
-    // The cache lines that `bytes` from `p` on touch.
-    static uint32_t linesOf(const void* p, size_t bytes) {
-        return bytes ? uint32_t(((reinterpret_cast<uintptr_t>(p) & 63) + bytes + 63) / 64) : 0;
-    }
 
     static constexpr uint32_t kCapacity = 10;
     uint32_t bones_ = 0;

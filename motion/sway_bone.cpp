@@ -165,9 +165,8 @@ bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> 
 }
 
 void SwayRootBone::fetchAhead() const noexcept {
-    const auto linesOf = [](size_t bytes) { return int((bytes + 63) / 64); };
-    prefetchLines(chain_.links.data(), linesOf(chain_.links.size() * sizeof(ChainLink)));
-    prefetchLines(SwayBones.data(), linesOf(SwayBones.size() * sizeof(Ref<SwayBone>)));
+    prefetchBytes(chain_.links.data(), chain_.links.size() * sizeof(ChainLink));
+    prefetchBytes(SwayBones.data(), SwayBones.size() * sizeof(Ref<SwayBone>));
     if (chain_.root) chain_.root->prefetch();
     prefetchLines(&chain_.ancestors, 2);
 }

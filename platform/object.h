@@ -128,6 +128,12 @@ inline void prefetchLines(const void* p, int lines) {
 #endif
 }
 
+// The same for `bytes` bytes from `p` on: every cache line they touch, wherever they start.
+inline void prefetchBytes(const void* p, size_t bytes) {
+    if (bytes == 0) return;
+    prefetchLines(p, int(((reinterpret_cast<uintptr_t>(p) & 63) + bytes + 63) / 64));
+}
+
 namespace detail {
 // One entry of the process-wide table that handles index: the live object and the generation a
 // handle must carry to reach it.

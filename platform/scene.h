@@ -78,10 +78,10 @@ public:
     void prefetch() const { prefetchAt(this); }
     // The same by address alone, for a list of transforms kept across frames: the transform may
     // have been destroyed since, as nothing is read through the pointer.
-    static void prefetchAt(const Transform* t) { prefetchLines(reinterpret_cast<const char*>(t) + 64, 2); }
+    static void prefetchAt(const Transform* t) { prefetchLines(localPoseLine(t), 2); }
     // Fetches only what comparing or writing the local pose touches (a hint for loops that put
     // many bones' local poses back without reading their world poses).
-    void prefetchLocalPose() const { prefetchLines(reinterpret_cast<const char*>(this) + 64, 1); }
+    void prefetchLocalPose() const { prefetchLines(localPoseLine(this), 1); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
@@ -123,6 +123,10 @@ private:
         static constexpr uintptr_t kDirty = 1, kListed = 2, kFlags = kDirty | kListed;
         uintptr_t bits_ = kDirty;
     };
+
+    // The line of the local pose, the parent and the marking links, the world pose's follows it;
+    // by address arithmetic alone, never reading through the pointer.
+    static const char* localPoseLine(const Transform* t) { return reinterpret_cast<const char*>(t) + 64; }
 
     const Affine& world() const;
     void markDirty();
