@@ -111,25 +111,27 @@ struct PlacedOwner {
 
 // The trigger volumes' neighbourhoods: each trigger filed under the grid cell of its low corner,
 // so that each collider only meets the triggers near it. A cell is four times as large as the
-// largest trigger, so a collider looks in the cells from its own low corner less two triggers'
-// size to its high corner, one or two along each axis for a collider no larger than a trigger. A
-// trigger too far out or not finite to file (beyond a million cells from the origin) is met by
-// every collider; a collider that would look in more than kMaxCells cells meets every trigger.
+// largest trigger, so a collider looks in the cells from its own low corner less a trigger's
+// size to its high corner: one or two along each axis for a collider no larger than a trigger.
+// Most of the cells a collider looks in hold no trigger; a bit per hashed cell, a few bits per
+// trigger in all, says so without a search of the table. A trigger too far out or not finite to
+// file (endless, or beyond a million cells from the origin) is met by every collider; a collider
+// that would look in more than kMaxCells cells meets every trigger.
 class TriggerGrid {
 public:
     static constexpr int64_t kMaxCells = 64;
 
-    // Files the triggers (`triggers` lists their indices in `bounds`). The storage grows with the
+    // Files the triggers (`triggers` lists their indices in `boxes`). The storage grows with the
     // number of triggers, not with where they stand, so triggers that move through the grid
     // never ask the heap for more.
-    void build(const std::vector<ShapeBox>& bounds, const std::vector<uint32_t>& triggers) {
+    void build(const std::vector<ShapeBox>& boxes, const std::vector<uint32_t>& triggers) {
         Vector3 largest;
         for (uint32_t t : triggers)
-            for (int a = 0; a < 3; ++a) largest[a] = std::max(largest[a], bounds[t].high[a] - bounds[t].low[a]);
+            if (const Vector3 size = boxes[t].high - boxes[t].low; finite(size))
+                for (int a = 0; a < 3; ++a) largest[a] = std::max(largest[a], size[a]);
         const float extent = std::max({largest.x, largest.y, largest.z});
-        cell_ = std::isfinite(extent) && extent > 1e-6f ? 4 * extent : 1.0f;
-        reach_ = largest * 2;
-        if (!std::isfinite(reach_.x) || !std::isfinite(reach_.y) || !std::isfinite(reach_.z)) reach_ = {};
+        perCell_ = 1 / (extent > 1e-6f ? 4 * extent : 1.0f);
+        reach_ = largest;
         if (++stamp_ == 0) {  // the stamps came round: every slot is marked free again
             table_.assign(table_.size(), Slot{});
             stamp_ = 1;
@@ -138,15 +140,22 @@ public:
         size_t capacity = std::max<size_t>(table_.size(), 16);
         while (capacity < triggers.size() * 2) capacity *= 2;
         if (capacity != table_.size()) table_.assign(capacity, Slot{});
+        // Sixteen times as many bits as slots: a cell without triggers finds its bit set by
+        // another one in one look in thirty-two.
+        occupied_.assign(capacity / 4, 0);
         next_.resize(triggers.size());
         loose_.clear();
         for (uint32_t t = 0; t < triggers.size(); ++t) {
+            const ShapeBox& box = boxes[triggers[t]];
             int64_t at[3];
-            if (!cellOf(bounds[triggers[t]].low, at)) {
+            if (!finite(box.high - box.low) || !cellOf(box.low, at)) {
                 loose_.push_back(t);
                 continue;
             }
-            Slot& filing = slotFor(at[0], at[1], at[2]);
+            const uint64_t key = packedCell(at[0], at[1], at[2]);
+            const uint64_t bit = bitOf(key);
+            occupied_[bit / 64] |= uint64_t(1) << (bit % 64);
+            Slot& filing = slotFor(key);
             next_[t] = filing.head;
             filing.head = t + 1;
         }
@@ -157,16 +166,24 @@ public:
     // each once, in no particular order.
     template <class Meet>
     void forEachNear(const ShapeBox& box, Meet&& meet) const {
+        // Below the low corner by a trigger's size, and by a little more than that subtraction
+        // may round away.
+        constexpr float kSlack = 0x1p-20f;
+        const Vector3 magnitude{std::fabs(box.low.x), std::fabs(box.low.y), std::fabs(box.low.z)};
         int64_t low[3], high[3];
-        if (!cellOf(box.low - reach_, low) || !cellOf(box.high, high) ||
+        if (!cellOf(box.low - reach_ - (magnitude + reach_) * kSlack, low) || !cellOf(box.high, high) ||
             (high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1) > kMaxCells) {
             for (uint32_t t = 0; t < triggerCount_; ++t) meet(t);
             return;
         }
         for (int64_t x = low[0]; x <= high[0]; ++x)
             for (int64_t y = low[1]; y <= high[1]; ++y)
-                for (int64_t z = low[2]; z <= high[2]; ++z)
-                    for (uint32_t t = find(x, y, z); t != 0; t = next_[t - 1]) meet(t - 1);
+                for (int64_t z = low[2]; z <= high[2]; ++z) {
+                    const uint64_t key = packedCell(x, y, z);
+                    const uint64_t bit = bitOf(key);
+                    if (!(occupied_[bit / 64] >> (bit % 64) & 1)) continue;
+                    for (uint32_t t = find(key); t != 0; t = next_[t - 1]) meet(t - 1);
+                }
         for (uint32_t t : loose_) meet(t);
     }
 
@@ -177,12 +194,18 @@ private:
         uint32_t stamp = 0;  // the slot is in use when this is the current build's stamp
     };
 
+    static bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+    // The cell of a point, by multiplying with the cells per metre: rounded or not, a point
+    // further along never lands in an earlier cell, which is all that filing and looking up by
+    // the same rule needs.
     bool cellOf(Vector3 p, int64_t (&at)[3]) const {
         constexpr float kFar = 1e6f;  // cell numbers fit 21 bits each
         for (int a = 0; a < 3; ++a) {
-            const float c = p[a] / cell_;
+            const float c = p[a] * perCell_;
             if (!(c >= -kFar && c <= kFar)) return false;
-            at[a] = int64_t(std::floor(c));
+            const int64_t whole = int64_t(c);  // toward zero; one less below zero unless exact
+            at[a] = whole - (float(whole) > c);
         }
         return true;
     }
@@ -191,11 +214,12 @@ private:
         constexpr uint64_t kBias = 1u << 20, kMask = (1u << 21) - 1;
         return (uint64_t(x + kBias) & kMask) << 42 | (uint64_t(y + kBias) & kMask) << 21 | (uint64_t(z + kBias) & kMask);
     }
-    size_t home(uint64_t cell) const { return size_t((cell * 0x9E3779B97F4A7C15ull) >> 32) & (table_.size() - 1); }
+    static uint64_t hashed(uint64_t cell) { return cell * 0x9E3779B97F4A7C15ull; }
+    size_t home(uint64_t cell) const { return size_t(hashed(cell) >> 32) & (table_.size() - 1); }
+    uint64_t bitOf(uint64_t cell) const { return (hashed(cell) >> 8) & (occupied_.size() * 64 - 1); }
 
     // The cell's slot; a free one is taken for a new cell.
-    Slot& slotFor(int64_t x, int64_t y, int64_t z) {
-        const uint64_t cell = packedCell(x, y, z);
+    Slot& slotFor(uint64_t cell) {
         const size_t mask = table_.size() - 1;
         for (size_t i = home(cell);; i = (i + 1) & mask) {
             Slot& candidate = table_[i];
@@ -207,8 +231,7 @@ private:
         }
     }
     // 1 + the first trigger filed under the cell, 0 for none.
-    uint32_t find(int64_t x, int64_t y, int64_t z) const {
-        const uint64_t cell = packedCell(x, y, z);
+    uint32_t find(uint64_t cell) const {
         const size_t mask = table_.size() - 1;
         for (size_t i = home(cell);; i = (i + 1) & mask) {
             const Slot& candidate = table_[i];
@@ -217,12 +240,13 @@ private:
         }
     }
 
-    float cell_ = 1;
+    float perCell_ = 1;
     Vector3 reach_;  // how far below a collider's low corner a trigger's low corner may lie
     uint32_t stamp_ = 0;
     uint32_t triggerCount_ = 0;
     std::vector<Slot> table_;
-    std::vector<uint32_t> next_;  // per trigger: 1 + the next trigger of its cell, 0 for none
+    std::vector<uint64_t> occupied_;  // a bit per hashed cell: set when a trigger is filed under one
+    std::vector<uint32_t> next_;      // per trigger: 1 + the next trigger of its cell, 0 for none
     std::vector<uint32_t> loose_;
 };
 
