@@ -250,16 +250,18 @@ private:
 
     static inline uint64_t renames_ = 0;
 
+    // A component's world and transform side by side, so that reaching both every frame costs
+    // one line; the components last, so that they go first when the object does.
     World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    Transform* transform_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool keptAcrossLoads_ = false;
     size_t ownedIndex_ = 0;  // position in the world's object list
-    Transform* transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
     std::vector<std::unique_ptr<Component>> components_;
 };
 
