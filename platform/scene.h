@@ -81,7 +81,8 @@ public:
     static void prefetchAt(const Transform* t) { prefetchLines(localPoseLine(t), 2); }
     // Fetches only what comparing or writing the local pose touches (a hint for loops that put
     // many bones' local poses back without reading their world poses).
-    void prefetchLocalPose() const { prefetchLines(localPoseLine(this), 1); }
+    void prefetchLocalPose() const { prefetchLocalPoseAt(this); }
+    static void prefetchLocalPoseAt(const Transform* t) { prefetchLines(localPoseLine(t), 1); }
 
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
