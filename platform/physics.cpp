@@ -103,7 +103,7 @@ ShapeBox boundsOf(const ColliderShape& s) {
     return {s.center - reach - pad, s.center + reach + pad};
 }
 
-// Who a collider taken part in this world's trigger update is.
+// Who a collider that takes part in this world's trigger update is.
 struct PlacedOwner {
     Ref<Collider> collider;
     const SceneObject* object;
