@@ -123,8 +123,8 @@ bool JiggleController::refreshSetUp() {
     // The avatar found last time, still the first on the object as nothing was destroyed since,
     // with the DNA block the map was made from, the race the bones were found for (whose kind
     // was "Standard" or "o3n" then, as it is now) and all of those bones.
-    // What the refresh reads: the elements, their bones and the controller's own lines, asked
-    // for before the checks so that they are on their way together.
+    // What the refresh reads: the elements and their bones, asked for before the checks so
+    // that they are on their way together.
     fetchAhead();
     AvatarComponent* avatar = setUp_.avatar();
     if (!avatar || !sameDnaBlock(*avatar)) return false;
@@ -305,13 +305,6 @@ void JiggleRegion::onAfterAnimation() {
     reseat_ = false;
     for (size_t i = 0; i < _jigglers.size(); ++i) stepElement(_jigglers[i], extras_[i], plan, reseat);
     if (fetches_.stale()) relistBones();
-}
-
-void JiggleRegion::fetchAhead() const noexcept {
-    JiggleController::fetchAhead();
-    // The element lists themselves lie past the first four lines: asked for, not read.
-    prefetchBytes(&_jigglers, sizeof _jigglers);
-    prefetchBytes(&extras_, sizeof extras_);
 }
 
 void JiggleRegion::fetchFrame() {

@@ -176,7 +176,6 @@ protected:
     JiggleRegion(const JiggleRegion&) = default;
 
     void onAfterAnimation() override;
-    void fetchAhead() const noexcept override;
 
     bool hasLiveBones() const override;
     void rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) override;
