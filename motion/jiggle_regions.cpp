@@ -27,9 +27,12 @@ const RaceRig* rigOf(std::string_view raceName) {
 }
 
 // The point `distance` along the bone's axis, turned as the bone is: where a re-seated dynamic
-// point rests.
+// point rests. Worked out from the parent's world pose, as the bone's own would be: the bone's
+// world pose is not needed after this, as its next step turns it anyway.
 Vector3 targetPoint(const Transform& bone, Vector3 axis, float distance) {
-    return bone.position() + bone.transformDirection(axis * distance);
+    const Transform* parent = bone.parent();
+    if (!parent) return bone.position() + bone.transformDirection(axis * distance);
+    return parent->localToWorld().point(bone.localPosition()) + (parent->rotation() * bone.localRotation()) * (axis * distance);
 }
 
 template <class T>
@@ -52,15 +55,32 @@ std::string_view jiggleRaceGender(std::string_view raceName) {
 
 // --- JiggleController -----------------------------------------------------------------------
 
+namespace {
+
+const std::shared_ptr<DnaBlock>* firstDnaBlock(const AvatarComponent& avatar) {
+    const AvatarData* data = avatar.data();
+    return data && data->recipe && !data->recipe->dna.empty() ? &data->recipe->dna.front() : nullptr;
+}
+
+}  // namespace
+
+bool JiggleController::sameDnaBlock(const AvatarComponent& avatar) const {
+    const std::shared_ptr<DnaBlock>* block = firstDnaBlock(avatar);
+    return block && !dnaBlock_.owner_before(*block) && !block->owner_before(dnaBlock_);
+}
+
 void JiggleController::Init() {
+    // A DNA clip rebuilds the avatar every frame: with the same avatar, race and bones only
+    // what the DNA feeds is taken again.
+    if (refreshSetUp()) return;
+    setUp_ = {};
     AvatarComponent* avatar = sceneObject().getComponent<AvatarComponent>();
     if (!avatar) return;
     _avatar = avatar;
     // The map is made afresh only when the avatar's DNA is new (a first build, another race), so
     // an avatar reshaped every frame costs no allocation here.
-    const AvatarData* data = avatar->data();
-    const std::shared_ptr<DnaBlock>* block = data && data->recipe && !data->recipe->dna.empty() ? &data->recipe->dna.front() : nullptr;
-    if (!block || dnaBlock_.owner_before(*block) || block->owner_before(dnaBlock_)) {
+    if (!sameDnaBlock(*avatar)) {
+        const std::shared_ptr<DnaBlock>* block = firstDnaBlock(*avatar);
         _dna = avatar->getDna();
         dnaBlock_ = block ? *block : nullptr;
         sizeIndex_ = -1;
@@ -83,6 +103,25 @@ void JiggleController::Init() {
     // The clock keeps its carried time: an avatar updated every frame (a DNA clip) must still
     // step at its rate.
     reseat_ = true;
+    if (_initialized) setUp_.keep(*avatar);
+}
+
+bool JiggleController::refreshSetUp() {
+    // The avatar found last time, still the first on the object as nothing was destroyed since,
+    // with the DNA block the map was made from, the race the bones were found for (whose kind
+    // was "Standard" or "o3n" then, as it is now) and all of those bones.
+    AvatarComponent* avatar = setUp_.avatar();
+    if (!avatar || !sameDnaBlock(*avatar)) return false;
+    const std::shared_ptr<const Race>& race = avatar->activeRace();
+    if (!race || race->raceName != _currentAvatar || !hasLiveBones()) return false;
+    // As the whole way would: a refresh that throws leaves the controller still and the next
+    // initialisation looks everything up again.
+    setUp_ = {};
+    _initialized = false;
+    refresh();
+    reseat_ = true;
+    setUp_.keep(*avatar);
+    return true;
 }
 
 void JiggleController::AvatarUpdated(AvatarData&) { Init(); }
@@ -295,6 +334,8 @@ JiggleSettings Kelo_JiggleButt::settings() const {
 }
 
 std::string Kelo_JiggleButt::GetSkeleton(const std::string& raceName) {
+    // The gender may now be another race's: the next initialisation asks for its own again.
+    forgetSetUp();
     if (std::string_view gender = jiggleRaceGender(raceName); !gender.empty()) _gender = std::string(gender);
     return jiggleSkeletonKind(raceName);
 }

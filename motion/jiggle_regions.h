@@ -105,7 +105,41 @@ protected:
     std::string _skeleton = "other";
     std::string _currentAvatar;
 
+    // Makes the next initialisation go the whole way again (the buttock controller's gender was
+    // asked for another race).
+    void forgetSetUp() { setUp_ = {}; }
+
 private:
+    // What the last initialisation that set the controller up found, kept while it stays true:
+    // the avatar it found on the object, as long as no object has been destroyed since. With
+    // the same avatar, DNA block, race and live bones an initialisation only refreshes. Copies
+    // start without it, as a copied controller belongs to another avatar.
+    class SetUp {
+    public:
+        SetUp() = default;
+        SetUp(const SetUp&) {}
+        SetUp& operator=(const SetUp&) {
+            *this = SetUp{};
+            return *this;
+        }
+        SetUp& operator=(SetUp&&) = default;
+        void keep(AvatarComponent& avatar) {
+            avatar_ = &avatar;
+            takenAt_ = Object::destroyedCount();
+        }
+        AvatarComponent* avatar() const { return takenAt_ == Object::destroyedCount() ? avatar_ : nullptr; }
+
+    private:
+        AvatarComponent* avatar_ = nullptr;
+        uint64_t takenAt_ = ~uint64_t(0);
+    };
+    // The same-race refresh without looking anything up again; false when something it relies
+    // on changed, and then nothing was touched.
+    bool refreshSetUp();
+    // Whether the avatar's first DNA block is the one _dna was made from.
+    bool sameDnaBlock(const AvatarComponent& avatar) const;
+
+    SetUp setUp_;
     Ref<AvatarComponent> subscribed_;
     std::weak_ptr<DnaBlock> dnaBlock_;  // the avatar's DNA block that _dna was made from
     // Where in _dna the value that sizeFactor read last sits (-1 for none yet), and its name.

@@ -11,11 +11,60 @@
 namespace kelo {
 namespace {
 
-// The live colliders of every world, in the order they became live.
-std::vector<Ref<Collider>>& liveColliders() {
-    static std::vector<Ref<Collider>> colliders;
+// One live collider with what the per-frame passes read first: where it and its object and
+// transform live, and its world. A collider's object, transform and world never change.
+struct LiveCollider {
+    Ref<Collider> ref;
+    Collider* collider;
+    const SceneObject* object;
+    const Transform* transform;
+    const World* world;
+};
+
+// The live colliders of every world, in the order they became live. A collider leaves when it is
+// disabled (destroying it disables it first), but a world that closes destroys its colliders
+// without disabling them: the list drops those the next time it is read after any object has
+// been destroyed, so the pointers it hands out are always those of live objects.
+class ColliderList {
+public:
+    void add(Collider& c) {
+        dropDestroyed();
+        entries_.push_back({Ref<Collider>(c), &c, &c.sceneObject(), &c.transform(), &c.world()});
+    }
+    void remove(const Collider& c) {
+        std::erase_if(entries_, [&](const LiveCollider& e) { return e.collider == &c; });
+    }
+    const std::vector<LiveCollider>& entries() {
+        dropDestroyed();
+        return entries_;
+    }
+
+private:
+    void dropDestroyed() {
+        if (checkedAt_ == Object::destroyedCount()) return;
+        std::erase_if(entries_, [](const LiveCollider& e) { return !e.ref; });
+        checkedAt_ = Object::destroyedCount();
+    }
+
+    std::vector<LiveCollider> entries_;
+    uint64_t checkedAt_ = 0;
+};
+
+ColliderList& liveColliders() {
+    static ColliderList colliders;
     return colliders;
 }
+
+// Asks for what a pass over the colliders reads of one of them: the collider, its object (the
+// layer) and its transform's world pose.
+void prefetchCollider(const LiveCollider& e) {
+    prefetchBytes(e.collider, 128);
+    prefetchBytes(e.object, sizeof(SceneObject));
+    Transform::prefetchAt(e.transform);
+}
+
+// How far ahead of its use a pass over the colliders asks for one.
+constexpr size_t kCollidersAhead = 8;
 
 // Squared distance below which a ray direction counts as zero.
 constexpr float kTinySqr = 1e-20f;
@@ -27,181 +76,246 @@ struct Contact {
     const World* world;
     Ref<Collider> trigger;
     Ref<Collider> other;
-    friend bool operator==(const Contact&, const Contact&) = default;
 };
 
-struct PlacedShape {
-    Ref<Collider> collider;
-    const SceneObject* object;
-    bool trigger;
-    ColliderShape shape;
-    Vector3 low, high;  // the shape's world bounds
+// A box around a shape in world space. It is a little larger than the shape's exact reach, by
+// more than the rounding of the overlap tests, so that two shapes whose boxes do not meet
+// cannot touch.
+struct ShapeBox {
+    Vector3 low, high;
 };
 
-// Two contacts are the same when their world, trigger and collider are.
-struct ContactKey {
-    const World* world;
-    uint64_t trigger;
-    uint64_t other;
-    friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
-};
-
-uint64_t packed(Handle h) { return uint64_t(h.index) << 32 | h.generation; }
-ContactKey keyOf(const Contact& c) { return {c.world, packed(c.trigger.handle()), packed(c.other.handle())}; }
-
-// The trigger volumes' neighbourhoods: every collider filed under the grid cells its bounds
-// cover, so that each trigger only meets the colliders near it. A cell is twice as large as the
-// largest trigger, so a trigger covers at most two cells along each axis. A collider too large,
-// too far out or not finite to file (more than kMaxCells cells, or beyond a million cells from
-// the origin) is met by every trigger.
-class TriggerGrid {
-public:
-    static constexpr int64_t kMaxCells = 64;
-    static constexpr size_t kSlotsPerShape = 8;
-
-    // Files every shape by its index in `shapes`. The storage grows with the number of
-    // shapes (room for several cells each), not with where they stand, so a crowd that keeps its
-    // colliders moves through the grid without asking the heap for more.
-    void build(const std::vector<PlacedShape>& shapes, float cellSize) {
-        cell_ = cellSize;
-        if (++stamp_ == 0) {  // the stamps came round: every slot is marked free again
-            table_.assign(table_.size(), Slot{});
-            stamp_ = 1;
-        }
-        entries_.clear();
-        everywhere_.clear();
-        size_t filed = 0;
-        for (const PlacedShape& s : shapes) {
-            CellRange r;
-            filed += cells(s, r) ? size_t(r.count()) : 0;
-        }
-        entries_.reserve(std::max(filed, shapes.size() * 8));
-        // At most half the slots in use, so every search ends at a free one.
-        size_t capacity = std::max<size_t>(table_.size(), 16);
-        while (capacity < std::max(filed * 2, shapes.size() * kSlotsPerShape)) capacity *= 2;
-        if (capacity != table_.size()) table_.assign(capacity, Slot{});
-        for (uint32_t i = 0; i < shapes.size(); ++i) {
-            CellRange r;
-            if (!cells(shapes[i], r)) {
-                everywhere_.push_back(i);
-                continue;
-            }
-            r.forEach([&](int64_t x, int64_t y, int64_t z) {
-                Slot& filing = slot(x, y, z, true);
-                entries_.push_back({i, filing.head});
-                filing.head = uint32_t(entries_.size());
-            });
-        }
-        seen_.assign(shapes.size(), kNone);
-    }
-
-    // The shapes near `volume` (the one at index `self`), in index order, into `out`.
-    void near(const std::vector<PlacedShape>& shapes, uint32_t self, std::vector<uint32_t>& out) {
-        out.clear();
-        auto add = [&](uint32_t i) {
-            if (seen_[i] == self) return;
-            seen_[i] = self;
-            out.push_back(i);
-        };
-        CellRange r;
-        if (cells(shapes[self], r)) {
-            r.forEach([&](int64_t x, int64_t y, int64_t z) {
-                for (uint32_t e = slot(x, y, z, false).head; e != 0; e = entries_[e - 1].next) add(entries_[e - 1].shape);
-            });
-            for (uint32_t i : everywhere_) add(i);
-        } else {
-            for (uint32_t i = 0; i < shapes.size(); ++i) add(i);
-        }
-        std::sort(out.begin(), out.end());
-    }
-
-private:
-    static constexpr uint32_t kNone = ~0u;
-    struct Slot {
-        uint64_t cell = 0;   // the cell's packed coordinates
-        uint32_t head = 0;   // 1 + the cell's first entry, 0 for none
-        uint32_t stamp = 0;  // the slot is in use when this is the current build's stamp
-    };
-    struct Entry {
-        uint32_t shape;
-        uint32_t next;  // 1 + the next entry of the same cell, 0 for none
-    };
-    struct CellRange {
-        int64_t low[3], high[3];
-        int64_t count() const { return (high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1); }
-        template <class F>
-        void forEach(F&& f) const {
-            for (int64_t x = low[0]; x <= high[0]; ++x)
-                for (int64_t y = low[1]; y <= high[1]; ++y)
-                    for (int64_t z = low[2]; z <= high[2]; ++z) f(x, y, z);
-        }
-    };
-
-    bool cells(const PlacedShape& s, CellRange& r) const {
-        constexpr float kFar = 1e6f;  // cell numbers fit 21 bits each
-        for (int a = 0; a < 3; ++a) {
-            const float lo = s.low[a] / cell_, hi = s.high[a] / cell_;
-            if (!(lo >= -kFar && hi <= kFar && lo <= hi)) return false;
-            r.low[a] = int64_t(std::floor(lo));
-            r.high[a] = int64_t(std::floor(hi));
-        }
-        return r.count() <= kMaxCells;
-    }
-
-    // The cell's slot; a free one is taken for a new cell when filing, and left free (an empty
-    // cell) when only looking.
-    Slot& slot(int64_t x, int64_t y, int64_t z, bool filing) {
-        constexpr uint64_t kBias = 1u << 20, kMask = (1u << 21) - 1;
-        const uint64_t cell = (uint64_t(x + kBias) & kMask) << 42 | (uint64_t(y + kBias) & kMask) << 21 |
-                              (uint64_t(z + kBias) & kMask);
-        const uint64_t h = cell * 0x9E3779B97F4A7C15ull;
-        const size_t mask = table_.size() - 1;
-        for (size_t i = size_t(h >> 32) & mask;; i = (i + 1) & mask) {
-            Slot& candidate = table_[i];
-            if (candidate.stamp != stamp_) {
-                if (!filing) return empty_;
-                candidate = {cell, 0, stamp_};
-                return candidate;
-            }
-            if (candidate.cell == cell) return candidate;
-        }
-    }
-
-    float cell_ = 1;
-    uint32_t stamp_ = 0;
-    Slot empty_;  // what looking up a cell that nothing was filed under finds
-    std::vector<Slot> table_;
-    std::vector<Entry> entries_;
-    std::vector<uint32_t> everywhere_;
-    std::vector<uint32_t> seen_;
-};
-
-struct TriggerState {
-    std::vector<PlacedShape> shapes;  // scratch: this world's live colliders
-    TriggerGrid grid;
-    std::vector<uint32_t> near;     // scratch: the shapes near one trigger
-    std::vector<Contact> previous;  // every world's overlaps at its last update
-    std::vector<Contact> current;   // scratch: this world's overlaps now
-    std::vector<Contact> began, ended;
-    std::vector<ContactKey> previousKeys, currentKeys;  // scratch, sorted
-};
-
-TriggerState& triggerState() {
-    static TriggerState state;
-    return state;
+bool boundsMeet(const ShapeBox& a, const ShapeBox& b) {
+    // Written as a rejection so that bounds that are not numbers never reject.
+    return !(a.low.x > b.high.x || b.low.x > a.high.x || a.low.y > b.high.y || b.low.y > a.high.y ||
+             a.low.z > b.high.z || b.low.z > a.high.z);
 }
 
-// The shape's world bounds.
-void bound(PlacedShape& placed) {
-    const ColliderShape& s = placed.shape;
+ShapeBox boundsOf(const ColliderShape& s) {
     Vector3 reach;
     if (s.kind == ColliderShape::Kind::Sphere) {
         reach = {s.radius, s.radius, s.radius};
     } else {
         for (const Vector3& h : s.halfAxes) reach = reach + Vector3{std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)};
     }
-    placed.low = s.center - reach;
-    placed.high = s.center + reach;
+    constexpr float kSlack = 0x1p-18f;  // far more than the few roundings of the overlap tests
+    const Vector3 pad = (Vector3{std::fabs(s.center.x), std::fabs(s.center.y), std::fabs(s.center.z)} + reach) * kSlack;
+    return {s.center - reach - pad, s.center + reach + pad};
+}
+
+// Who a collider taken part in this world's trigger update is.
+struct PlacedOwner {
+    Ref<Collider> collider;
+    const SceneObject* object;
+};
+
+// The trigger volumes' neighbourhoods: each trigger filed under the grid cell of its low corner,
+// so that each collider only meets the triggers near it. A cell is four times as large as the
+// largest trigger, so a collider looks in the cells from its own low corner less a trigger's
+// size to its high corner: one or two along each axis for a collider no larger than a trigger.
+// Most of the cells a collider looks in hold no trigger; a bit per hashed cell, a few bits per
+// trigger in all, says so without a search of the table. A trigger too far out or not finite to
+// file (endless, or beyond a million cells from the origin) is met by every collider; a collider
+// that would look in more than kMaxCells cells meets every trigger.
+class TriggerGrid {
+public:
+    static constexpr int64_t kMaxCells = 64;
+
+    // Files the triggers (`triggers` lists their indices in `boxes`). The storage grows with the
+    // number of triggers, not with where they stand, so triggers that move through the grid
+    // never ask the heap for more.
+    void build(const std::vector<ShapeBox>& boxes, const std::vector<uint32_t>& triggers) {
+        Vector3 largest;
+        for (uint32_t t : triggers)
+            if (const Vector3 size = boxes[t].high - boxes[t].low; finite(size))
+                for (int a = 0; a < 3; ++a) largest[a] = std::max(largest[a], size[a]);
+        const float extent = std::max({largest.x, largest.y, largest.z});
+        perCell_ = 1 / (extent > 1e-6f ? 4 * extent : 1.0f);
+        reach_ = largest;
+        if (++stamp_ == 0) {  // the stamps came round: every slot is marked free again
+            table_.assign(table_.size(), Slot{});
+            stamp_ = 1;
+        }
+        // At most half the slots in use, so every search ends at a free one.
+        size_t capacity = std::max<size_t>(table_.size(), 16);
+        while (capacity < triggers.size() * 2) capacity *= 2;
+        if (capacity != table_.size()) table_.assign(capacity, Slot{});
+        // Sixteen times as many bits as slots: a cell without triggers finds its bit set by
+        // another one in one look in thirty-two.
+        occupied_.assign(capacity / 4, 0);
+        next_.resize(triggers.size());
+        loose_.clear();
+        for (uint32_t t = 0; t < triggers.size(); ++t) {
+            const ShapeBox& box = boxes[triggers[t]];
+            int64_t at[3];
+            if (!finite(box.high - box.low) || !cellOf(box.low, at)) {
+                loose_.push_back(t);
+                continue;
+            }
+            const uint64_t key = packedCell(at[0], at[1], at[2]);
+            const uint64_t bit = bitOf(key);
+            occupied_[bit / 64] |= uint64_t(1) << (bit % 64);
+            Slot& filing = slotFor(key);
+            next_[t] = filing.head;
+            filing.head = t + 1;
+        }
+        triggerCount_ = uint32_t(triggers.size());
+    }
+
+    // Calls `meet` with the position in `triggers` of every trigger whose box may meet `box`,
+    // each once, in no particular order.
+    template <class Meet>
+    void forEachNear(const ShapeBox& box, Meet&& meet) const {
+        // Below the low corner by a trigger's size, and by a little more than that subtraction
+        // may round away.
+        constexpr float kSlack = 0x1p-20f;
+        const Vector3 magnitude{std::fabs(box.low.x), std::fabs(box.low.y), std::fabs(box.low.z)};
+        int64_t low[3], high[3];
+        if (!cellOf(box.low - reach_ - (magnitude + reach_) * kSlack, low) || !cellOf(box.high, high) ||
+            (high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1) > kMaxCells) {
+            for (uint32_t t = 0; t < triggerCount_; ++t) meet(t);
+            return;
+        }
+        for (int64_t x = low[0]; x <= high[0]; ++x)
+            for (int64_t y = low[1]; y <= high[1]; ++y)
+                for (int64_t z = low[2]; z <= high[2]; ++z) {
+                    const uint64_t key = packedCell(x, y, z);
+                    const uint64_t bit = bitOf(key);
+                    if (!(occupied_[bit / 64] >> (bit % 64) & 1)) continue;
+                    for (uint32_t t = find(key); t != 0; t = next_[t - 1]) meet(t - 1);
+                }
+        for (uint32_t t : loose_) meet(t);
+    }
+
+private:
+    struct Slot {
+        uint64_t cell = 0;   // the cell's packed coordinates
+        uint32_t head = 0;   // 1 + the cell's first trigger, 0 for none
+        uint32_t stamp = 0;  // the slot is in use when this is the current build's stamp
+    };
+
+    static bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+    // The cell of a point, by multiplying with the cells per metre: rounded or not, a point
+    // further along never lands in an earlier cell, which is all that filing and looking up by
+    // the same rule needs.
+    bool cellOf(Vector3 p, int64_t (&at)[3]) const {
+        constexpr float kFar = 1e6f;  // cell numbers fit 21 bits each
+        for (int a = 0; a < 3; ++a) {
+            const float c = p[a] * perCell_;
+            if (!(c >= -kFar && c <= kFar)) return false;
+            const int64_t whole = int64_t(c);  // toward zero; one less below zero unless exact
+            at[a] = whole - (float(whole) > c);
+        }
+        return true;
+    }
+
+    static uint64_t packedCell(int64_t x, int64_t y, int64_t z) {
+        constexpr uint64_t kBias = 1u << 20, kMask = (1u << 21) - 1;
+        return (uint64_t(x + kBias) & kMask) << 42 | (uint64_t(y + kBias) & kMask) << 21 | (uint64_t(z + kBias) & kMask);
+    }
+    static uint64_t hashed(uint64_t cell) { return cell * 0x9E3779B97F4A7C15ull; }
+    size_t home(uint64_t cell) const { return size_t(hashed(cell) >> 32) & (table_.size() - 1); }
+    uint64_t bitOf(uint64_t cell) const { return (hashed(cell) >> 8) & (occupied_.size() * 64 - 1); }
+
+    // The cell's slot; a free one is taken for a new cell.
+    Slot& slotFor(uint64_t cell) {
+        const size_t mask = table_.size() - 1;
+        for (size_t i = home(cell);; i = (i + 1) & mask) {
+            Slot& candidate = table_[i];
+            if (candidate.stamp != stamp_) {
+                candidate = {cell, 0, stamp_};
+                return candidate;
+            }
+            if (candidate.cell == cell) return candidate;
+        }
+    }
+    // 1 + the first trigger filed under the cell, 0 for none.
+    uint32_t find(uint64_t cell) const {
+        const size_t mask = table_.size() - 1;
+        for (size_t i = home(cell);; i = (i + 1) & mask) {
+            const Slot& candidate = table_[i];
+            if (candidate.stamp != stamp_) return 0;
+            if (candidate.cell == cell) return candidate.head;
+        }
+    }
+
+    float perCell_ = 1;
+    Vector3 reach_;  // how far below a collider's low corner a trigger's low corner may lie
+    uint32_t stamp_ = 0;
+    uint32_t triggerCount_ = 0;
+    std::vector<Slot> table_;
+    std::vector<uint64_t> occupied_;  // a bit per hashed cell: set when a trigger is filed under one
+    std::vector<uint32_t> next_;      // per trigger: 1 + the next trigger of its cell, 0 for none
+    std::vector<uint32_t> loose_;
+};
+
+// One world's overlaps of the last update, found by their colliders: a table of positions in the
+// list of every world's overlaps, open addressed on the two colliders' handles.
+class ContactIndex {
+public:
+    static constexpr uint32_t kNone = ~0u;
+
+    void build(const std::vector<Contact>& contacts, const World* world) {
+        size_t count = 0;
+        for (const Contact& c : contacts) count += c.world == world;
+        // At most half the slots in use, so every search ends at a free one.
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        table_.assign(std::max(capacity, table_.size()), 0);
+        for (uint32_t i = 0; i < contacts.size(); ++i) {
+            if (contacts[i].world != world) continue;
+            size_t at = home(contacts[i]);
+            while (table_[at] != 0) at = (at + 1) & (table_.size() - 1);
+            table_[at] = i + 1;
+        }
+    }
+
+    // Where the overlap of the same two colliders stands in `contacts`, or kNone.
+    uint32_t find(const std::vector<Contact>& contacts, const Contact& c) const {
+        for (size_t at = home(c);; at = (at + 1) & (table_.size() - 1)) {
+            const uint32_t i = table_[at];
+            if (i == 0) return kNone;
+            const Contact& known = contacts[i - 1];
+            if (known.trigger == c.trigger && known.other == c.other) return i - 1;
+        }
+    }
+
+private:
+    static uint64_t packed(Handle h) { return uint64_t(h.index) << 32 | h.generation; }
+    size_t home(const Contact& c) const {
+        const uint64_t h = (packed(c.trigger.handle()) * 0x9E3779B97F4A7C15ull) ^ packed(c.other.handle());
+        return size_t((h * 0xC2B2AE3D27D4EB4Full) >> 32) & (table_.size() - 1);
+    }
+
+    std::vector<uint32_t> table_;  // 1 + a position in the contacts, 0 for a free slot
+};
+
+// A trigger (its position in the update's trigger list) and a collider (its index) that overlap.
+struct Meeting {
+    uint32_t trigger;
+    uint32_t other;
+};
+
+struct TriggerState {
+    // Scratch: this world's live colliders, side by side in the order they became live.
+    std::vector<ShapeBox> bounds;
+    std::vector<ColliderShape> shapes;
+    std::vector<PlacedOwner> owners;
+    std::vector<uint32_t> triggers;  // the indices of the triggers among them
+    TriggerGrid grid;
+    std::vector<Meeting> meetings;  // scratch, in the order of the colliders
+    std::vector<uint32_t> firstOfTrigger;  // scratch: where each trigger's overlaps start
+    std::vector<Contact> previous;  // every world's overlaps at its last update
+    std::vector<Contact> current;   // scratch: this world's overlaps now
+    std::vector<Contact> began, ended;
+    ContactIndex previousIndex;  // this world's part of `previous`
+    std::vector<uint8_t> stays;  // scratch: per previous overlap, whether it is found again
+};
+
+TriggerState& triggerState() {
+    static TriggerState state;
+    return state;
 }
 
 // The object pressed over its collider in each world whose left button is down.
@@ -214,8 +328,6 @@ std::vector<Drag>& drags() {
     static std::vector<Drag> list;
     return list;
 }
-
-bool inWorld(const Collider* c, const World& world) { return c && c->isLive() && &c->world() == &world; }
 
 // Sends `call` to every live component of the object, walked by index: a handler may add
 // components (destruction waits for the end of the frame).
@@ -281,15 +393,9 @@ bool overlaps(const ColliderShape& a, const ColliderShape& b) {
     return boxesTouch(a, b);
 }
 
-void Collider::onEnabled() {
-    auto& colliders = liveColliders();
-    std::erase_if(colliders, [](const Ref<Collider>& c) { return !c; });
-    colliders.push_back(Ref<Collider>(this));
-}
+void Collider::onEnabled() { liveColliders().add(*this); }
 
-void Collider::onDisabled() {
-    std::erase(liveColliders(), Ref<Collider>(this));
-}
+void Collider::onDisabled() { liveColliders().remove(*this); }
 
 ColliderShape SphereCollider::worldShape() const {
     Vector3 s = transform().lossyScale();
@@ -376,17 +482,22 @@ bool BoxCollider::intersect(const Ray& ray, float maxDistance, float& distance, 
 bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
     hit = RaycastHit{};
     bool found = false;
-    for (const Ref<Collider>& ref : liveColliders()) {
-        Collider* c = ref.get();
-        if (!c || !c->isLive() || c->isTrigger || &c->world() != &world) continue;
-        int layer = c->sceneObject().layer();
+    const std::vector<LiveCollider>& colliders = liveColliders().entries();
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i) prefetchCollider(colliders[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kCollidersAhead < n) prefetchCollider(colliders[i + kCollidersAhead]);
+        const LiveCollider& e = colliders[i];
+        const Collider* c = e.collider;
+        if (e.world != &world || !c->isLive() || c->isTrigger) continue;
+        const int layer = e.object->layer();
         if (layer < 0 || layer > 31 || (layerMask & (1u << layer)) == 0) continue;
         float distance = 0;
         Vector3 normal;
-        float limit = found ? hit.distance : maxDistance;
+        const float limit = found ? hit.distance : maxDistance;
         if (c->intersect(ray, limit, distance, normal) && (!found || distance < hit.distance)) {
             found = true;
-            hit.collider = ref;
+            hit.collider = e.ref;
             hit.transform = Ref<Transform>(c->transform());
             hit.distance = distance;
             hit.normal = normal;
@@ -409,63 +520,72 @@ bool Physics::linecast(const World& world, Vector3 from, Vector3 to, RaycastHit&
 void Physics::updateTriggers(World& world) {
     TriggerState& s = triggerState();
     s.current.clear();
+    s.bounds.clear();
     s.shapes.clear();
-    const bool anyTrigger = std::any_of(liveColliders().begin(), liveColliders().end(), [&](const Ref<Collider>& ref) {
-        const Collider* c = ref.get();
-        return inWorld(c, world) && c->isTrigger;
-    });
+    s.owners.clear();
+    s.triggers.clear();
+    const std::vector<LiveCollider>& colliders = liveColliders().entries();
+    const size_t n = colliders.size();
+    auto takesPart = [&](const LiveCollider& e) { return e.world == &world && e.collider->isLive(); };
+    const bool anyTrigger = std::any_of(colliders.begin(), colliders.end(),
+                                        [&](const LiveCollider& e) { return takesPart(e) && e.collider->isTrigger; });
     if (anyTrigger) {
         // Each live collider of this world with its shape and bounds, worked out once for all
-        // the pairs; the cells are twice as large as the largest trigger.
-        float cellSize = 0;
-        for (const Ref<Collider>& ref : liveColliders()) {
-            const Collider* c = ref.get();
-            if (!inWorld(c, world)) continue;
-            PlacedShape& placed =
-                s.shapes.emplace_back(PlacedShape{ref, &c->sceneObject(), c->isTrigger, c->worldShape(), {}, {}});
-            bound(placed);
-            if (placed.trigger)
-                for (int a = 0; a < 3; ++a) cellSize = std::max(cellSize, placed.high[a] - placed.low[a]);
+        // the pairs.
+        for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i) prefetchCollider(colliders[i]);
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kCollidersAhead < n) prefetchCollider(colliders[i + kCollidersAhead]);
+            const LiveCollider& e = colliders[i];
+            if (!takesPart(e)) continue;
+            if (e.collider->isTrigger) s.triggers.push_back(uint32_t(s.shapes.size()));
+            const ColliderShape& shape = s.shapes.emplace_back(e.collider->worldShape());
+            s.bounds.push_back(boundsOf(shape));
+            s.owners.push_back({e.ref, e.object});
         }
-        // Room for two contacts per collider, kept from frame to frame: the lists only grow
+        // Room for two overlaps per collider, kept from frame to frame: the lists only grow
         // when colliders are added or the overlaps outnumber them twice over.
         const size_t room = 2 * s.shapes.size();
         for (std::vector<Contact>* list : {&s.current, &s.began, &s.ended}) list->reserve(room);
+        s.meetings.reserve(room);
         s.previous.reserve(s.previous.size() + room);
-        s.previousKeys.reserve(room);
-        s.currentKeys.reserve(room);
+        s.stays.reserve(s.previous.size() + room);
 
-        s.grid.build(s.shapes, std::isfinite(cellSize) && cellSize > 1e-6f ? 2 * cellSize : 1.0f);
+        // Every collider meets the triggers near it, the volume's own colliders being no
+        // visitors of it. The overlaps come in the colliders' order; each trigger's are then
+        // gathered together, trigger by trigger, keeping that order among them.
+        s.grid.build(s.bounds, s.triggers);
+        s.meetings.clear();
         for (uint32_t v = 0; v < s.shapes.size(); ++v) {
-            const PlacedShape& volume = s.shapes[v];
-            if (!volume.trigger) continue;
-            s.grid.near(s.shapes, v, s.near);
-            for (uint32_t o : s.near) {
-                const PlacedShape& other = s.shapes[o];
-                if (other.object == volume.object) continue;  // the volume's own colliders are no visitors
-                if (overlaps(volume.shape, other.shape)) s.current.push_back({&world, volume.collider, other.collider});
-            }
+            const ShapeBox& box = s.bounds[v];
+            s.grid.forEachNear(box, [&](uint32_t t) {
+                const uint32_t volume = s.triggers[t];
+                if (s.owners[volume].object == s.owners[v].object || !boundsMeet(s.bounds[volume], box)) return;
+                if (overlaps(s.shapes[volume], s.shapes[v])) s.meetings.push_back({t, v});
+            });
         }
+        s.firstOfTrigger.assign(s.triggers.size() + 1, 0);
+        for (const Meeting& m : s.meetings) ++s.firstOfTrigger[m.trigger + 1];
+        for (size_t t = 1; t < s.firstOfTrigger.size(); ++t) s.firstOfTrigger[t] += s.firstOfTrigger[t - 1];
+        s.current.resize(s.meetings.size());
+        for (const Meeting& m : s.meetings)
+            s.current[s.firstOfTrigger[m.trigger]++] = {&world, s.owners[s.triggers[m.trigger]].collider,
+                                                        s.owners[m.other].collider};
     }
 
-    // What began and what ended, matched through sorted keys rather than pair by pair.
-    auto sortedKeys = [](std::vector<ContactKey>& keys, const std::vector<Contact>& contacts, const World* only) {
-        keys.clear();
-        for (const Contact& c : contacts)
-            if (!only || c.world == only) keys.push_back(keyOf(c));
-        std::sort(keys.begin(), keys.end());
-    };
-    auto contains = [](const std::vector<ContactKey>& keys, const Contact& c) {
-        return std::binary_search(keys.begin(), keys.end(), keyOf(c));
-    };
-    sortedKeys(s.previousKeys, s.previous, &world);
-    sortedKeys(s.currentKeys, s.current, nullptr);
+    // What began and what ended: each overlap now looked up among this world's last ones.
+    s.previousIndex.build(s.previous, &world);
+    s.stays.assign(s.previous.size(), 0);
     s.began.clear();
     s.ended.clear();
-    for (const Contact& c : s.current)
-        if (!contains(s.previousKeys, c)) s.began.push_back(c);
-    for (const Contact& c : s.previous)
-        if (c.world == &world && !contains(s.currentKeys, c)) s.ended.push_back(c);
+    for (const Contact& c : s.current) {
+        const uint32_t before = s.previousIndex.find(s.previous, c);
+        if (before == ContactIndex::kNone)
+            s.began.push_back(c);
+        else
+            s.stays[before] = 1;
+    }
+    for (size_t i = 0; i < s.previous.size(); ++i)
+        if (s.previous[i].world == &world && !s.stays[i]) s.ended.push_back(s.previous[i]);
     // Keep the other worlds' overlaps (dropping those whose colliders are gone) and this world's new ones.
     std::erase_if(s.previous, [&](const Contact& c) { return c.world == &world || !c.trigger || !c.other; });
     s.previous.insert(s.previous.end(), s.current.begin(), s.current.end());

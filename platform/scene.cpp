@@ -1,5 +1,6 @@
 #include "platform/scene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/world.h"
@@ -73,22 +74,62 @@ void Transform::setPosition(Vector3 p) { setLocalPosition(parent_ ? parent_->wor
 
 void Transform::setLocalPosition(Vector3 p) {
     localPosition_ = p;
-    markDirty();
+    localPoseChanged();
 }
 
 void Transform::setRotation(Quaternion q) { setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q); }
 
 void Transform::setLocalRotation(Quaternion q) {
     localRotation_ = q;
-    markDirty();
+    localPoseChanged();
 }
 
 void Transform::setLocalScale(Vector3 s) {
     localScale_ = s;
-    markDirty();
+    localPoseChanged();
 }
 
 void Transform::setLocalRotationAndScale(Quaternion q, Vector3 s) {
+    localRotation_ = q;
+    localScale_ = s;
+    localPoseChanged();
+}
+
+namespace {
+
+// Makes the bit set of moves cover `slot`, every bit it adds set. It only grows, and it grows
+// when a transform is first watched, never on a write.
+void coverMoves(uint32_t slot) {
+    const uint32_t words = slot / 64 + 1;
+    if (words <= detail::transformMoveWords) return;
+    const uint32_t grown = std::max(words, detail::transformMoveWords * 2);
+    auto* moves = new uint64_t[grown];
+    std::copy_n(detail::transformMoves, detail::transformMoveWords, moves);
+    std::fill(moves + detail::transformMoveWords, moves + grown, ~uint64_t(0));
+    delete[] detail::transformMoves;
+    detail::transformMoves = moves;
+    detail::transformMoveWords = grown;
+}
+
+void noteMoved(uint32_t slot) { detail::transformMoves[slot >> 6] |= uint64_t(1) << (slot & 63); }
+
+}  // namespace
+
+void Transform::noteMove() const { noteMoved(handle().index); }
+
+void Transform::watchMoves() {
+    coverMoves(handle().index);
+    noteMoved(handle().index);
+    if (link_.watched()) link_.setWatchedByMany();
+    link_.setWatched(true);
+}
+
+void Transform::unwatchMoves() {
+    if (!link_.watchedByMany()) link_.setWatched(false);
+}
+
+void Transform::setLocalPoseAsWatcher(Vector3 p, Quaternion q, Vector3 s) {
+    localPosition_ = p;
     localRotation_ = q;
     localScale_ = s;
     markDirty();

@@ -16,6 +16,13 @@
 
 namespace kelo {
 
+namespace detail {
+// The moves of watched transforms (Transform::watchMoves): one bit per object slot, as many words
+// as the highest slot watched so far needs. Kept by platform/scene.cpp for the life of the process.
+inline constinit uint64_t* transformMoves = nullptr;
+inline constinit uint32_t transformMoveWords = 0;
+}  // namespace detail
+
 // Cache-line aligned: the frame's hot data (the local pose, the parent and what marking needs)
 // fills the line after the component's own, and the world pose the next one, so that reading a
 // bone's world pose or writing its local pose touches one or two lines, and marking a bone dirty
@@ -83,6 +90,32 @@ public:
     // many bones' local poses back without reading their world poses).
     void prefetchLocalPose() const { prefetchLines(localPoseLine(this), 1); }
 
+    // Watching a transform's local pose. Whoever keeps its own record of where a transform stands
+    // (a skeleton its bones) watches it, and from then on every change of its local pose, by any
+    // setter, sets the bit of its object slot (its handle's index) in one engine-wide bit set. A
+    // watcher of many transforms made together finds all their bits in a line or two, and reads
+    // only the transforms whose bit is set instead of every one. Watching sets the bit, so that a
+    // transform newly watched counts as moved. A transform without watchers pays a flag test per
+    // write.
+    //
+    // Starts watching. A transform watched again while it is watched (by another, or by the same
+    // watcher under a second name) is watched by many from then on: no watcher can tell whether
+    // a move was its own or another's, so its bit must stay set and nobody clears it.
+    void watchMoves();
+    // The only watcher stops watching; a transform watched by many stays as it is.
+    void unwatchMoves();
+    bool watchedByMany() const { return link_.watchedByMany(); }
+    // Whether the transform in `slot` has been moved since its bit was last cleared. `slot` is the
+    // handle index of a transform watched now or earlier (its bit is kept from then on).
+    static bool movedSinceCleared(uint32_t slot) {
+        return detail::transformMoves[slot >> 6] >> (slot & 63) & 1;
+    }
+    // Clears the bit of a transform watched by one, once its watcher has seen where it stands.
+    static void clearMoved(uint32_t slot) { detail::transformMoves[slot >> 6] &= ~(uint64_t(1) << (slot & 63)); }
+    // Sets the whole local pose as its only watcher: the watcher keeps track of it itself, so the
+    // write sets no bit (a transform watched by many keeps its bit set anyway).
+    void setLocalPoseAsWatcher(Vector3 p, Quaternion q, Vector3 s);
+
     Transform* parent() const { return parent_; }
     // Re-parents; keeps the world position and rotation unless keepWorldPose is false.
     // A null parent makes this a root. Parenting under its own descendant is refused.
@@ -105,8 +138,8 @@ private:
     friend class World;
 
     // The link of a transform in its parent's list of read children, with the transform's own
-    // dirty flag beside it: one word, the flags in the low bits that a transform's 64-byte
-    // alignment leaves free.
+    // dirty and watched flags beside it: one word, the flags in the low bits that a transform's
+    // 64-byte alignment leaves free.
     class ReadLink {
     public:
         bool dirty() const { return bits_ & kDirty; }
@@ -116,11 +149,16 @@ private:
         bool listed() const { return bits_ & kListed; }
         Transform* next() const { return reinterpret_cast<Transform*>(bits_ & ~kFlags); }
         // Listed, followed by `next` (null at the end of the list).
-        void linkTo(Transform* next) { bits_ = reinterpret_cast<uintptr_t>(next) | (bits_ & kDirty) | kListed; }
-        void unlist() { bits_ &= kDirty; }
+        void linkTo(Transform* next) { bits_ = reinterpret_cast<uintptr_t>(next) | (bits_ & kOwn) | kListed; }
+        void unlist() { bits_ &= kOwn; }
+        bool watched() const { return bits_ & kWatched; }
+        bool watchedByMany() const { return bits_ & kWatchedByMany; }
+        void setWatched(bool watched) { bits_ = watched ? bits_ | kWatched : bits_ & ~kWatched; }
+        void setWatchedByMany() { bits_ |= kWatchedByMany; }
 
     private:
-        static constexpr uintptr_t kDirty = 1, kListed = 2, kFlags = kDirty | kListed;
+        static constexpr uintptr_t kDirty = 1, kListed = 2, kWatched = 4, kWatchedByMany = 8;
+        static constexpr uintptr_t kOwn = kDirty | kWatched | kWatchedByMany, kFlags = kOwn | kListed;
         uintptr_t bits_ = kDirty;
     };
 
@@ -130,6 +168,12 @@ private:
 
     const Affine& world() const;
     void markDirty();
+    // A change of the local pose: noted for the watchers, then the subtree marked.
+    void localPoseChanged() {
+        if (link_.watched()) noteMove();
+        markDirty();
+    }
+    void noteMove() const;
     void detachFromParent();
     void leaveReadList() const;
 

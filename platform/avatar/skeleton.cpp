@@ -24,7 +24,36 @@ struct PassTables {
 };
 thread_local PassTables passTables;
 
+bool handleBefore(Handle a, Handle b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }
+
+// What a bone resting unturned and unscaled rests with besides its position, compared by bits.
+constexpr Quaternion kUnturned = Quaternion::identity();
+constexpr Vector3 kUnscaled = Vector3::one();
+
+// The highest slot a rest record keeps; a bone in a slot above it is read at every pass's end.
+constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 30) - 1;
+
 }  // namespace
+
+Skeleton::~Skeleton() { unwatchBones(); }
+
+Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
+    if (this == &other) return *this;
+    unwatchBones();
+    bones_ = std::move(other.bones_);
+    byHash_ = std::move(other.byHash_);
+    restPositions_ = std::move(other.restPositions_);
+    posing_ = other.posing_;
+    passLevel_ = other.passLevel_;
+    boneLists_ = std::move(other.boneLists_);
+    everyBone_ = std::move(other.everyBone_);
+    everyBoneFound_ = other.everyBoneFound_;
+    watching_ = std::move(other.watching_);
+    reads_ = std::move(other.reads_);
+    other.watching_.clear();
+    other.tableChanged();
+    return *this;
+}
 
 Skeleton& Skeleton::operator=(const Skeleton& other) {
     bones_ = other.bones_;
@@ -44,7 +73,7 @@ void Skeleton::addBone(std::string name, Transform& transform) {
     const Pose rest{transform.localPosition(), transform.localRotation(), transform.localScale()};
     Bone bone{hash, std::move(name), Ref<Transform>(transform), rest.position, rest.rotation, rest.scale};
     const RestPosition restPosition{
-        rest.position, sameBits(rest.rotation, Quaternion::identity()) && sameBits(rest.scale, Vector3::one())};
+        rest.position, sameBits(rest.rotation, Quaternion::identity()) && sameBits(rest.scale, Vector3::one()), false, 0};
     tableChanged();
     if (int index = find(hash); index >= 0) {
         bones_[size_t(index)] = std::move(bone);
@@ -176,6 +205,16 @@ Skeleton::Pose Skeleton::restPose(size_t index) const {
     return {bone.restPosition, bone.restRotation, bone.restScale};
 }
 
+bool Skeleton::atRest(size_t index, const Pose& pose) const {
+    const RestPosition& rest = restPositions_[index];
+    if (rest.plain)
+        return sameBits(pose.position, rest.position) && sameBits(pose.rotation, kUnturned) &&
+               sameBits(pose.scale, kUnscaled);
+    const Bone& bone = bones_[index];
+    return sameBits(pose.position, bone.restPosition) && sameBits(pose.rotation, bone.restRotation) &&
+           sameBits(pose.scale, bone.restScale);
+}
+
 void Skeleton::beginPoses() {
     KELO_ASSERT(!posing_, "a pose pass began inside another");
     if (passTables.inUse == passTables.levels.size()) passTables.levels.emplace_back();
@@ -184,26 +223,85 @@ void Skeleton::beginPoses() {
     std::vector<Pose>& table = passTable();
     table.resize(bones_.size());
     for (size_t i = 0; i < table.size(); ++i) table[i] = restPose(i);
+    // The end of the pass reads the bones that may have moved, through their entries in the list
+    // of live bones: those entries are asked for now, to be there by then.
+    if (everyBoneFound_ && everyBone_.objects.size() == table.size()) {
+        Object* const* live = everyBone_.objects.data();
+        for (size_t i = 0; i < table.size(); ++i) {
+            const RestPosition& rest = restPositions_[i];
+            if (!rest.settled || Transform::movedSinceCleared(rest.slot)) prefetchLines(live + i, 1);
+        }
+    }
+}
+
+void Skeleton::watchBones() {
+    std::vector<Handle> found;
+    found.reserve(bones_.size());
+    const std::span<Object* const> live = everyBone_.objects;
+    for (size_t i = 0; i < bones_.size(); ++i) {
+        RestPosition& rest = restPositions_[i];
+        rest.settled = false;
+        rest.slot = 0;
+        if (!live[i]) continue;
+        const Handle handle = everyBone_.transforms[i];
+        found.push_back(handle);
+        if (handle.index <= kLastRecordedSlot) rest.slot = handle.index;
+    }
+    std::sort(found.begin(), found.end(), handleBefore);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const bool again = i > 0 && found[i] == found[i - 1];  // one transform under two names
+        if (again || !std::binary_search(watching_.begin(), watching_.end(), found[i], handleBefore))
+            static_cast<Transform*>(Object::resolve(found[i]))->watchMoves();
+    }
+    for (const Handle handle : watching_)
+        if (!std::binary_search(found.begin(), found.end(), handle, handleBefore))
+            if (auto* t = static_cast<Transform*>(Object::resolve(handle))) t->unwatchMoves();
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    watching_ = std::move(found);
+    reads_.resize(bones_.size());
+}
+
+void Skeleton::unwatchBones() {
+    for (const Handle handle : watching_)
+        if (auto* t = static_cast<Transform*>(Object::resolve(handle))) t->unwatchMoves();
+    watching_.clear();
 }
 
 void Skeleton::commitPoses() {
     posing_ = false;
     KELO_ASSERT(passLevel_ + 1 == passTables.inUse, "pose passes ended out of the order they began in");
     const std::span<const Pose> poses = passTable();
+    const bool watched = everyBoneFound_;
     const std::span<Object* const> live = liveBoneObjects();
+    if (!watched) watchBones();
+    // A bone whose pose is its rest pose, that the last pass left at rest and that nothing has
+    // moved since, already stands where the pass puts it: it is passed by unread. The rest are
+    // the bones to read.
+    size_t reads = 0;
+    for (size_t i = 0; i < live.size(); ++i) {
+        const RestPosition& rest = restPositions_[i];
+        if (rest.settled && !Transform::movedSinceCleared(rest.slot) && atRest(i, poses[i])) continue;
+        if (live[i]) reads_[reads++] = uint32_t(i);
+    }
     // The bones live apart in memory: each one's local pose is asked for well ahead of its
     // compare, so that many are on their way at once.
     constexpr size_t kAhead = 24;
-    for (size_t i = 0; i < std::min(kAhead, live.size()); ++i)
-        if (live[i]) static_cast<Transform*>(live[i])->prefetchLocalPose();
-    for (size_t i = 0; i < live.size(); ++i) {
-        if (i + kAhead < live.size() && live[i + kAhead]) static_cast<Transform*>(live[i + kAhead])->prefetchLocalPose();
+    for (size_t k = 0; k < std::min(kAhead, reads); ++k) static_cast<Transform*>(live[reads_[k]])->prefetchLocalPose();
+    for (size_t k = 0; k < reads; ++k) {
+        if (k + kAhead < reads) static_cast<Transform*>(live[reads_[k + kAhead]])->prefetchLocalPose();
+        const size_t i = reads_[k];
         auto* t = static_cast<Transform*>(live[i]);
-        if (!t) continue;
         const Pose& pose = poses[i];
-        if (!sameBits(t->localPosition(), pose.position)) t->setLocalPosition(pose.position);
-        if (!sameBits(t->localRotation(), pose.rotation)) t->setLocalRotation(pose.rotation);
-        if (!sameBits(t->localScale(), pose.scale)) t->setLocalScale(pose.scale);
+        // Written whole when any part differs: the parts that hold their bits already take the
+        // same bits again.
+        if (!sameBits(t->localPosition(), pose.position) || !sameBits(t->localRotation(), pose.rotation) ||
+            !sameBits(t->localScale(), pose.scale))
+            t->setLocalPoseAsWatcher(pose.position, pose.rotation, pose.scale);
+        RestPosition& rest = restPositions_[i];
+        if (rest.slot != 0 && !t->watchedByMany()) {
+            Transform::clearMoved(rest.slot);
+            rest.settled = atRest(i, pose);
+        }
     }
     --passTables.inUse;
 }

@@ -17,6 +17,11 @@
 // by every skeleton on the thread, so a crowd rebuilt each frame fills one table that stays in
 // cache instead of one of its own per avatar; and the rest poses a pass starts from are kept
 // small (a bone resting unturned and unscaled, as rigs' bones do, keeps only its position).
+//
+// Most bones of a crowd rebuilt every frame are edited by nobody and stand at rest all along. The
+// skeleton watches its bones' transforms (Transform::watchMoves), so the end of a pass can tell
+// from the bits of the moves alone, without reading the bone, that a bone the last pass left at
+// rest has not moved since: when its pose in the table is its rest pose too, it is passed by.
 
 #include <algorithm>
 #include <array>
@@ -57,7 +62,9 @@ public:
         : bones_(other.bones_), byHash_(other.byHash_), restPositions_(other.restPositions_) {}
     Skeleton& operator=(const Skeleton& other);
     Skeleton(Skeleton&&) = default;
-    Skeleton& operator=(Skeleton&&) = default;
+    Skeleton& operator=(Skeleton&& other) noexcept;
+    // Stops watching its bones.
+    ~Skeleton();
 
     // Adds a bone (its transform's current local pose becomes its rest pose); a bone of the
     // same hash is replaced.
@@ -158,12 +165,18 @@ private:
     std::span<Object* const> liveBoneObjects() const;
     static void recheck(BoneList& list);
     void tableChanged();
+    // Watches the transforms of the bone table just found, and stops watching those it no longer
+    // holds; every bone counts as unsettled.
+    void watchBones();
+    void unwatchBones();
 
     void beginPoses();
     void commitPoses();
     // The table of the pass under way (shared with other skeletons' passes on the thread).
     std::vector<Pose>& passTable() const;
     Pose restPose(size_t index) const;
+    // Whether `pose` holds exactly the bits of the bone's rest pose.
+    bool atRest(size_t index, const Pose& pose) const;
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
@@ -172,10 +185,14 @@ private:
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
     // What a pose pass starts each bone from, in table order: its rest position and whether it
-    // rests unturned and unscaled (else its rest pose is read from its entry in bones_).
+    // rests unturned and unscaled (else its rest pose is read from its entry in bones_); and what
+    // the end of the pass needs to pass the bone by: the slot of its transform in the bit set of
+    // moves (0 for none: the bone is always read), and whether the last pass left it at rest.
     struct RestPosition {
         Vector3 position;
-        bool plain;
+        uint32_t plain : 1;
+        uint32_t settled : 1;
+        uint32_t slot : 30;
     };
     std::vector<RestPosition> restPositions_;
     bool posing_ = false;
@@ -186,6 +203,9 @@ private:
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
     mutable BoneList everyBone_{nullptr, {}, {}, {}, 0};
     mutable bool everyBoneFound_ = false;
+    // The transforms this skeleton watches, sorted; and room for the bones a pass's end reads.
+    std::vector<Handle> watching_;
+    std::vector<uint32_t> reads_;
 };
 
 }  // namespace kelo

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,90 @@ TEST_F(JiggleRegionsTest, SameRaceRebuildRefreshesSizeAndReseatsThePoints) {
         EXPECT_EQ(e.Bone, before[i].Bone);  // the same elements, refreshed
         EXPECT_FLOAT_EQ(e.AnatomyScaleFactor, 1.6f);
         expectNear(e.DynamicPosition, seatedPoint(e));
+    }
+}
+
+TEST_F(JiggleRegionsTest, ARebuildEveryFrameTakesEachNewShapeSizeAndSetting) {
+    // As under a DNA clip: the avatar walks and is rebuilt every frame, each time with other
+    // sizes and another height, which moves the region bones' rest poses.
+    AvatarComponent& avatar = builtAvatar();
+    SceneObject& o = avatar.sceneObject();
+    auto& breasts = o.addComponent<Kelo_JiggleBreasts>();
+    auto& butt = o.addComponent<Kelo_JiggleButt>();
+    auto& belly = o.addComponent<Kelo_JiggleBelly>();
+    struct Shape {
+        float breastSize, gluteusSize, belly, height, stiffness;
+    } shapes[] = {{0.5f, 0.5f, 0.5f, 0.5f, 0.15f}, {0.8f, 0.3f, 0.9f, 0.7f, 0.15f}, {0.8f, 0.3f, 0.9f, 0.2f, 0.4f},
+                  {0.1f, 1.0f, 0.0f, 0.2f, 0.4f}};
+    std::vector<Vector3> lastSeated(breasts._jigglers.size());
+    for (size_t f = 0; f < std::size(shapes); ++f) {
+        SCOPED_TRACE(f);
+        const Shape& s = shapes[f];
+        frame();
+        avatar.transform().setPosition({0.1f * float(f), 0, 0});
+        DnaMap dna = avatar.getDna();
+        dna.at("breastSize").set(s.breastSize);
+        dna.at("gluteusSize").set(s.gluteusSize);
+        dna.at("belly").set(s.belly);
+        dna.at("height").set(s.height);
+        breasts._breastStiffness = s.stiffness;
+        avatar.forceUpdate(true, false, false);
+
+        ASSERT_TRUE(breasts.initialized() && butt.initialized() && belly.initialized());
+        EXPECT_EQ(belly.anatomyScaleFactor(), 2 * s.belly);
+        for (const JiggleElement& e : butt._jigglers) EXPECT_EQ(e.AnatomyScaleFactor, 2 * s.gluteusSize);
+        for (size_t i = 0; i < breasts._jigglers.size(); ++i) {
+            const JiggleElement& e = breasts._jigglers[i];
+            EXPECT_EQ(e.AnatomyScaleFactor, 2 * s.breastSize);
+            EXPECT_EQ(e.Stiffness, s.stiffness);
+            // Seated exactly on the target of the bone as the build left it.
+            EXPECT_EQ(e.DynamicPosition, seatedPoint(e));
+            if (f > 0) {
+                EXPECT_NE(e.DynamicPosition, lastSeated[i]);
+            }
+            lastSeated[i] = e.DynamicPosition;
+        }
+    }
+}
+
+TEST_F(JiggleRegionsTest, ARebuildAfterAChangeUnderTheControllerLooksEverythingUpAgain) {
+    struct Case {
+        const char* change;
+        std::function<void(AvatarComponent&, Kelo_JiggleBreasts&, Kelo_JiggleButt&)> make;
+        std::vector<std::string> breastBones;
+        const char* race;
+    } cases[] = {
+        {"a region bone destroyed",
+         [this](AvatarComponent&, Kelo_JiggleBreasts& breasts, Kelo_JiggleButt&) {
+             breasts._jigglers[0].Bone->sceneObject().destroy();
+             frame();
+         },
+         {"RightOuterBreast"}, "HumanFemale"},
+        {"the elements cleared by hand",
+         [](AvatarComponent&, Kelo_JiggleBreasts& breasts, Kelo_JiggleButt&) { breasts._jigglers.clear(); },
+         {"LeftOuterBreast", "RightOuterBreast"}, "HumanFemale"},
+        {"the buttock controller asked about a male race",
+         [](AvatarComponent&, Kelo_JiggleBreasts&, Kelo_JiggleButt& butt) { EXPECT_EQ(butt.GetSkeleton("o3n Male"), "o3n"); },
+         {"LeftOuterBreast", "RightOuterBreast"}, "HumanFemale"},
+        {"another race of the same rig", [](AvatarComponent& avatar, Kelo_JiggleBreasts&, Kelo_JiggleButt&) { avatar.changeRace("HumanFemale2"); },
+         {"LeftOuterBreast", "RightOuterBreast"}, "HumanFemale2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        AvatarComponent& avatar = builtAvatar();
+        auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
+        auto& butt = avatar.sceneObject().addComponent<Kelo_JiggleButt>();
+        frame();
+        setDna(avatar, "breastSize", 0.6f);
+        c.make(avatar, breasts, butt);
+        setDna(avatar, "breastSize", 0.7f);
+        frame();
+        ASSERT_TRUE(breasts.initialized());
+        EXPECT_EQ(breasts.currentAvatar(), c.race);
+        EXPECT_EQ(boneNames(breasts._jigglers), c.breastBones);
+        for (const JiggleElement& e : breasts._jigglers) EXPECT_FLOAT_EQ(e.AnatomyScaleFactor, 1.4f);
+        EXPECT_EQ(butt.gender(), "female");
+        for (const JiggleElement& e : butt._jigglers) EXPECT_EQ(e.ExtraRotation, Vector3(-67, 180, -90));
     }
 }
 

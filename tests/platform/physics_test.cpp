@@ -314,6 +314,148 @@ TEST_F(PhysicsTest, TriggersAmongACrowdHearExactlyTheVisitorsTheyOverlap) {
     EXPECT_GT(overlapsSeen, 100);  // the crowd is dense enough to mean something
 }
 
+// A trigger box two metres wide and a visitor placed against it: touching a face counts, wherever
+// the two stand, and so does any visitor that reaches over the trigger, however large.
+TEST_F(PhysicsTest, VisitorsTouchingATriggerAnywhereAreHeard) {
+    struct Case {
+        const char* name;
+        Vector3 volumeAt;
+        Vector3 visitorOffset;  // a sphere of radius 0.5 unless a box size is given
+        Vector3 visitorBox;
+        bool heard;
+        bool besideAnEndlessTrigger = false;  // one that reaches to infinity, far above
+    };
+    const Case cases[] = {
+        {"touching the low x face", {}, {-1.5f, 0, 0}, {}, true},
+        {"touching the high x face", {}, {1.5f, 0, 0}, {}, true},
+        {"touching the low y face", {}, {0, -1.5f, 0}, {}, true},
+        {"touching the high y face", {}, {0, 1.5f, 0}, {}, true},
+        {"touching the low z face", {}, {0, 0, -1.5f}, {}, true},
+        {"touching the high z face", {}, {0, 0, 1.5f}, {}, true},
+        {"just clear of the low x face", {}, {-1.52f, 0, 0}, {}, false},
+        {"just clear of the high z face", {}, {0, 0, 1.52f}, {}, false},
+        {"touching a face away from the origin", {-37, 3, 115}, {0, 0, -1.5f}, {}, true},
+        {"inside a trigger thirty thousand kilometres out", {3e7f, 0, 0}, {}, {}, true},
+        {"beside a trigger thirty thousand kilometres out", {3e7f, 0, 0}, {0, 0, 8}, {}, false},
+        {"a floor a kilometre wide under the trigger", {5, 0, 5}, {0, -1.5f, 0}, {1000, 1, 1000}, true},
+        {"a floor a kilometre wide below the trigger", {5, 0, 5}, {0, -1.6f, 0}, {1000, 1, 1000}, false},
+        {"touching the low x face beside an endless trigger", {}, {-1.5f, 0, 0}, {}, true, true},
+        {"touching the low z face beside an endless trigger", {}, {0, 0, -1.5f}, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World scene;
+        SceneObject& volume = scene.createObject("Volume");
+        volume.transform().setPosition(c.volumeAt);
+        auto& box = volume.addComponent<BoxCollider>();
+        box.size = {2, 2, 2};
+        box.isTrigger = true;
+        auto& probe = volume.addComponent<TriggerProbe>();
+        if (c.besideAnEndlessTrigger) {
+            SceneObject& endless = scene.createObject("Endless");
+            endless.transform().setPosition({0, 1000, 0});
+            endless.transform().setLocalScale({10, 1, 1});
+            auto& far = endless.addComponent<BoxCollider>();
+            far.size = {1e38f, 1, 1};  // ten times that is more than a float holds
+            far.isTrigger = true;
+        }
+        SceneObject& visitor = scene.createObject("Visitor");
+        visitor.transform().setPosition(c.volumeAt + c.visitorOffset);
+        if (c.visitorBox == Vector3{})
+            visitor.addComponent<SphereCollider>();
+        else
+            visitor.addComponent<BoxCollider>().size = c.visitorBox;
+        scene.step(0.02f);
+        EXPECT_EQ(probe.heard, c.heard ? std::vector<std::string>{"enter Visitor"} : std::vector<std::string>{});
+    }
+}
+
+// Two volumes and more visitors walking in at once than have ever been inside: each volume hears
+// every newcomer in the order they came into the world, although the two volumes' visitors came
+// into the world in turn, and then each one leaving in that order, the one already inside
+// among them.
+TEST_F(PhysicsTest, MoreVisitorsThanEverBeforeAreAllHeardInOrder) {
+    std::vector<TriggerProbe*> volumes;
+    for (float x : {0.0f, 100.0f}) {
+        SceneObject& volume = boxAt({x, 0, 0}, {20, 20, 20});
+        volume.getComponent<BoxCollider>()->isTrigger = true;
+        volumes.push_back(&volume.addComponent<TriggerProbe>());
+    }
+    constexpr size_t kEarly = 7;  // the one inside from the start
+    std::vector<SceneObject*> visitors;
+    for (size_t i = 0; i < 400; ++i) {
+        SceneObject& visitor = sphereAt(i == kEarly ? Vector3{} : Vector3{50, 0, 0}, 0.5f);  // 50: in neither
+        visitor.setName("Visitor" + std::to_string(i));
+        visitors.push_back(&visitor);
+    }
+    world.step(0.02f);
+    EXPECT_EQ(volumes[0]->heard, std::vector<std::string>{"enter Visitor7"});
+    volumes[0]->heard.clear();
+
+    std::vector<std::string> entered[2], left[2];
+    for (size_t i = 0; i < visitors.size(); ++i) {
+        const size_t into = i == kEarly ? 0 : i % 2;
+        const float spread = float(i % 19) - 9;
+        if (i != kEarly) {
+            visitors[i]->transform().setPosition({float(into) * 100 + spread, spread * 0.5f, -spread});
+            entered[into].push_back("enter " + visitors[i]->name());
+        }
+        left[into].push_back("exit " + visitors[i]->name());
+    }
+    world.step(0.02f);
+    for (size_t v = 0; v < 2; ++v) {
+        EXPECT_EQ(volumes[v]->heard, entered[v]);
+        volumes[v]->heard.clear();
+    }
+    for (SceneObject* visitor : visitors) visitor->transform().setPosition({50, 0, 0});
+    world.step(0.02f);
+    for (size_t v = 0; v < 2; ++v) EXPECT_EQ(volumes[v]->heard, left[v]);
+}
+
+// Each world keeps its own overlaps: stepping one tells the other's volumes nothing, and a world
+// that closes with its colliders still live leaves the others' casts and triggers unharmed.
+TEST_F(PhysicsTest, WorldsKeepTheirOwnOverlapsAndOneThatClosesLeavesNoTrace) {
+    auto volumeIn = [](World& scene, Vector3 at) -> TriggerProbe& {
+        SceneObject& volume = scene.createObject("Volume");
+        volume.transform().setPosition(at);
+        volume.addComponent<BoxCollider>().isTrigger = true;
+        return volume.addComponent<TriggerProbe>();
+    };
+    auto visitorIn = [](World& scene, Vector3 at) -> SceneObject& {
+        SceneObject& visitor = scene.createObject("Visitor");
+        visitor.transform().setPosition(at);
+        visitor.addComponent<SphereCollider>();
+        return visitor;
+    };
+    TriggerProbe& here = volumeIn(world, {0, 0, 5});
+    visitorIn(world, {0, 0, 5});
+    World second;
+    TriggerProbe& there = volumeIn(second, {0, 0, 5});
+    SceneObject& secondVisitor = visitorIn(second, {0, 0, 5});
+    {
+        World closing;
+        volumeIn(closing, {0, 0, 5});
+        visitorIn(closing, {0, 0, 5});
+        visitorIn(closing, {0, 0, 3});
+        closing.step(0.02f);
+    }
+    for (int i = 0; i < 3; ++i) world.step(0.02f);
+    second.step(0.02f);
+    second.step(0.02f);
+    world.step(0.02f);
+    EXPECT_EQ(here.heard, std::vector<std::string>{"enter Visitor"});
+    EXPECT_EQ(there.heard, std::vector<std::string>{"enter Visitor"});
+
+    secondVisitor.transform().setPosition({0, 0, 50});
+    world.step(0.02f);
+    EXPECT_EQ(there.heard.size(), 1u);  // not its world's update
+    second.step(0.02f);
+    EXPECT_EQ(there.heard, (std::vector<std::string>{"enter Visitor", "exit Visitor"}));
+
+    ASSERT_TRUE(Physics::raycast(world, forward, hit));  // the closed world's spheres are gone
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-5f);
+}
+
 // Hears collisions and notes who it met.
 class CollisionProbe final : public Component {
     KELO_COMPONENT(CollisionProbe)
