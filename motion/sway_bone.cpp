@@ -110,6 +110,8 @@ void SwayRootBone::buildChain() {
         SwayBone& bone = *SwayBones[i];
         Transform& t = bone.transform();
         const Transform* parent = t.parent();
+        KELO_ASSERT(stepLine(&bone) == reinterpret_cast<const char*>(&bone.inertia),
+                    "a sway bone's settings start the line after the component's own");
         ChainLink link{&bone, &t, bone.handle(), -2};
         if (parent == &root) link.parentIndex = -1;
         for (size_t j = 0; j < i; ++j) {
@@ -138,14 +140,8 @@ bool SwayRootBone::chainMatchesList() const {
 }
 
 bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const {
-    // Every line the gather and the root's world pose read is asked for first, so that the
-    // misses overlap.
-    if (chain_.ancestorsAt == Object::destroyedCount())
-        for (int i = 0; i < chain_.ancestorCount; ++i) chain_.ancestors[size_t(i)]->prefetch();
-    for (const ChainLink& link : chain_.links) {
-        if (link.bone) prefetchLines(&link.bone->inertia, 1);
-        if (link.transform) link.transform->prefetch();
-    }
+    // The frame loop asked for every line the gather and the root's world pose read a root or
+    // two ago (fetchAheadNear), so that they have arrived by now.
     for (size_t i = 0; i < links.size(); ++i) {
         // Links only ever hang from the root or from a link before them, already checked.
         const ChainLink& link = chain_.links[i];
@@ -169,6 +165,16 @@ void SwayRootBone::fetchAhead() const noexcept {
     prefetchBytes(SwayBones.data(), SwayBones.size() * sizeof(Ref<SwayBone>));
     if (chain_.root) chain_.root->prefetch();
     prefetchLines(&chain_.ancestors, 2);
+}
+
+// What the gather reads of each bone is its settings and state and its transform's local pose;
+// the root's world pose, after the body moved, walks its parents one after another.
+void SwayRootBone::fetchAheadNear() const noexcept {
+    for (int i = 0; i < chain_.ancestorCount; ++i) Transform::prefetchAt(chain_.ancestors[size_t(i)]);
+    for (const ChainLink& link : chain_.links) {
+        if (link.bone) prefetchLines(stepLine(link.bone), 1);
+        if (link.transform) Transform::prefetchLocalPoseAt(link.transform);
+    }
 }
 
 namespace {

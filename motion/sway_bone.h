@@ -52,6 +52,9 @@ private:
     friend class SwayRootBone;
     // Keeps a step's state and warns, once until a sound step, of one that left the finite numbers.
     void finishStep(SwayStepResult result, const SwayMotion& motion);
+    // The line of a bone's settings and state, by address alone, never reading through the
+    // pointer (which may be stale): the line after the component's own.
+    static const char* stepLine(const SwayBone* bone) { return reinterpret_cast<const char*>(bone) + 64; }
 
     bool warned_ = false;
 };
@@ -78,6 +81,9 @@ protected:
     void onFixedStep() override;
     // The chain's buffer, the list and the root's transform, a few roots before this one steps.
     void fetchAhead() const noexcept override;
+    // Then, from the chain's buffer that fetchAhead asked for, every bone's settings and local
+    // pose and the root's parents, a root or two before this one steps.
+    void fetchAheadNear() const noexcept override;
 
 private:
     // One listed bone as the chain was last worked out: the bone, its transform, the bone's handle

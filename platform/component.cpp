@@ -9,7 +9,7 @@ namespace kelo {
 
 Component::~Component() = default;
 
-uint8_t Component::framePhases() const { return detail::kEveryPhase | detail::kFetchesAhead; }
+uint8_t Component::framePhases() const { return detail::kEveryPhase | detail::kFetchesAhead | detail::kFetchesNear; }
 
 Transform& Component::transform() const { return sceneObject().transform(); }
 World& Component::world() const { return sceneObject().world(); }

@@ -117,8 +117,8 @@ protected:
     virtual std::unique_ptr<Component> clone() const = 0;
 
     // The frame phases (FramePhase bits) whose callbacks this type overrides, so that the frame
-    // loop passes the others by without touching them, plus kFetchesAhead when it overrides
-    // fetchAhead. KELO_COMPONENT works it out; a type without a KELO_COMPONENT line of its own
+    // loop passes the others by without touching them, plus kFetchesAhead and kFetchesNear when
+    // it overrides fetchAhead and fetchAheadNear. KELO_COMPONENT works it out; a type without a KELO_COMPONENT line of its own
     // takes part in every phase and is asked to fetch ahead.
     virtual uint8_t framePhases() const;
 
@@ -129,6 +129,11 @@ protected:
     // never reads through a pointer, which may be cold or stale. A type without an override
     // costs the loop nothing.
     virtual void fetchAhead() const noexcept {}
+    // The second stage: called after fetchAhead, a component or two before the callback, when
+    // what fetchAhead asked for has had the time to arrive. It may read the component's own
+    // buffers that fetchAhead asked for, and asks for what the pointers kept in them reach, by
+    // address alone: a pointer kept there may be stale, so nothing is read through it.
+    virtual void fetchAheadNear() const noexcept {}
 
 private:
     friend class World;
@@ -218,17 +223,20 @@ enum FramePhase : uint8_t {
     kPhaseEngine = 8,  // the input, timeline and animation phases of the engine's own components
     kEveryPhase = kPhaseFixedStep | kPhaseUpdate | kPhaseAfterAnimation | kPhaseEngine,
 };
-// Beside the phase bits: the type overrides Component::fetchAhead.
+// Beside the phase bits: the type overrides Component::fetchAhead, Component::fetchAheadNear.
 constexpr uint8_t kFetchesAhead = 16;
+constexpr uint8_t kFetchesNear = 128;
 // The bits of the callbacks whose member pointer types show an override: a callback found in
 // Component itself has the type void (Component::*)().
-template <class FixedStep, class Update, class AfterAnimation, class FetchAhead>
+template <class FixedStep, class Update, class AfterAnimation, class FetchAhead, class FetchAheadNear>
 constexpr uint8_t overriddenPhases() {
     using Inherited = void (Component::*)();
+    using InheritedFetch = void (Component::*)() const noexcept;
     return uint8_t((std::is_same_v<FixedStep, Inherited> ? 0 : kPhaseFixedStep) |
                    (std::is_same_v<Update, Inherited> ? 0 : kPhaseUpdate) |
                    (std::is_same_v<AfterAnimation, Inherited> ? 0 : kPhaseAfterAnimation) |
-                   (std::is_same_v<FetchAhead, void (Component::*)() const noexcept> ? 0 : kFetchesAhead));
+                   (std::is_same_v<FetchAhead, InheritedFetch> ? 0 : kFetchesAhead) |
+                   (std::is_same_v<FetchAheadNear, InheritedFetch> ? 0 : kFetchesNear));
 }
 }  // namespace detail
 
@@ -247,11 +255,13 @@ protected:                                                                      
     uint8_t framePhases() const override {                                            \
         /* A type derived from this one without its own line takes every phase. */   \
         if (typeid(*this) != typeid(Type))                                            \
-            return ::kelo::detail::kEveryPhase | ::kelo::detail::kFetchesAhead;       \
+            return ::kelo::detail::kEveryPhase | ::kelo::detail::kFetchesAhead |      \
+                   ::kelo::detail::kFetchesNear;                                      \
         return ::kelo::detail::overriddenPhases<decltype(&Type::onFixedStep),         \
                                                 decltype(&Type::onUpdate),            \
                                                 decltype(&Type::onAfterAnimation),    \
-                                                decltype(&Type::fetchAhead)>();       \
+                                                decltype(&Type::fetchAhead),          \
+                                                decltype(&Type::fetchAheadNear)>();   \
     }                                                                                 \
                                                                                       \
 public:

@@ -233,7 +233,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
 // --- SceneObject ------------------------------------------------------------------------------
 
 SceneObject::SceneObject(World& world, std::string name, std::unique_ptr<Transform> transform)
-    : world_(&world), name_(std::move(name)), transform_(transform.get()) {
+    : world_(&world), transform_(transform.get()), name_(std::move(name)) {
     transform->owner_ = this;
     transform->created_ = true;
     components_.push_back(std::move(transform));

@@ -88,7 +88,8 @@ public:
     static void prefetchAt(const Transform* t) { prefetchLines(localPoseLine(t), 2); }
     // Fetches only what comparing or writing the local pose touches (a hint for loops that put
     // many bones' local poses back without reading their world poses).
-    void prefetchLocalPose() const { prefetchLines(localPoseLine(this), 1); }
+    void prefetchLocalPose() const { prefetchLocalPoseAt(this); }
+    static void prefetchLocalPoseAt(const Transform* t) { prefetchLines(localPoseLine(t), 1); }
 
     // Watching a transform's local pose. Whoever keeps its own record of where a transform stands
     // (a skeleton its bones) watches it, and from then on every change of its local pose, by any
@@ -294,16 +295,18 @@ private:
 
     static inline uint64_t renames_ = 0;
 
+    // A component's world and transform side by side, so that reaching both every frame costs
+    // one line; the components last, so that they go first when the object does.
     World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    Transform* transform_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool keptAcrossLoads_ = false;
     size_t ownedIndex_ = 0;  // position in the world's object list
-    Transform* transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
     std::vector<std::unique_ptr<Component>> components_;
 };
 

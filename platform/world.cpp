@@ -25,6 +25,7 @@ World::~World() {
         if (c) c->routines_.clear();
     components_.clear();
     componentFlags_.clear();
+    for (std::vector<PhaseEntry>& list : phaseLists_) list.clear();
     roots_.clear();
     owned_.clear();
 }
@@ -41,11 +42,34 @@ void World::makeRoot(SceneObject& object) { roots_.push_back(&object); }
 
 void World::registerComponent(Component& c) {
     uint8_t flags = uint8_t(c.framePhases() & (detail::kPhaseFixedStep | detail::kPhaseUpdate | detail::kPhaseAfterAnimation |
-                                                detail::kFetchesAhead));
+                                                detail::kFetchesAhead | detail::kFetchesNear));
     if (c.engine_) flags |= detail::kPhaseEngine;
+    KELO_ASSERT(components_.size() < UINT32_MAX, "more components than a world can list");
     c.worldIndex_ = components_.size();
     components_.push_back(&c);
     componentFlags_.push_back(uint8_t(flags | kWaitsForStart | (c.routines_.empty() ? 0 : kMayHaveRoutines)));
+    listInPhases(uint32_t(c.worldIndex_), flags);
+}
+
+namespace {
+
+// The phase list of each phase bit, in the order of World::phaseLists_.
+constexpr uint8_t kListedPhases[] = {detail::kPhaseFixedStep, detail::kPhaseUpdate, detail::kPhaseAfterAnimation,
+                                     detail::kPhaseEngine};
+
+constexpr int phaseList(uint8_t phase) {
+    for (int i = 0; i < int(std::size(kListedPhases)); ++i)
+        if (kListedPhases[i] == phase) return i;
+    return -1;
+}
+
+}  // namespace
+
+void World::listInPhases(uint32_t index, uint8_t flags) {
+    static_assert(std::size(kListedPhases) == kPhaseLists);
+    const uint8_t fetches = flags & (detail::kFetchesAhead | detail::kFetchesNear);
+    for (int i = 0; i < kPhaseLists; ++i)
+        if (flags & kListedPhases[i]) phaseLists_[i].push_back({index, fetches});
 }
 
 void World::noteRoutines(const Component& c) {
@@ -164,38 +188,37 @@ void World::step(float dt) {
 
 template <class F>
 void World::forEachLive(uint8_t phase, F&& call) {
-    // Components added during the phase wait for the next frame. Two cursors run ahead of the
+    // Components added during the phase wait for the next frame. Three cursors run ahead of the
     // call, counted in the phase's own components: the far one fetches a component's object
-    // (they live apart in memory), the near one, once that object has arrived, lets a component
-    // that knows what its callback will reach fetch that too. The misses of several components
-    // then overlap instead of following one another.
-    constexpr int kObjectAhead = 8;
-    constexpr int kDataAhead = 4;
-    const size_t n = components_.size();
-    auto nextInPhase = [&](size_t& at) {
-        while (at < n && !(componentFlags_[at] & phase)) ++at;
-        return at < n;
+    // (they live apart in memory); the middle one, once that object has arrived, lets a component
+    // that knows what its callback will reach fetch that too; the near one lets it fetch what
+    // that in turn points at. The misses of several components then overlap instead of
+    // following one another, and a chain of pointers is walked a stage at a time ahead of use.
+    constexpr size_t kObjectAhead = 8;
+    constexpr size_t kDataAhead = 4;
+    constexpr size_t kNearAhead = 2;
+    const std::vector<PhaseEntry>& list = phaseLists_[size_t(phaseList(phase))];
+    const size_t n = list.size();
+    auto liveAt = [&](size_t at, uint8_t fetch) -> const Component* {
+        if (at >= n || !(list[at].flags & fetch)) return nullptr;
+        const Component* c = components_[list[at].index];
+        return c && c->live_ && c->started_ && !c->destroyQueued_ ? c : nullptr;
     };
-    size_t objectAt = 0;
-    auto fetchObject = [&] {
-        if (!nextInPhase(objectAt)) return;
-        prefetchLines(components_[objectAt], componentFlags_[objectAt] & detail::kFetchesAhead ? 4 : 2);
-        ++objectAt;
+    auto fetchObject = [&](size_t at) {
+        if (at >= n) return;
+        if (const Component* c = components_[list[at].index])
+            prefetchLines(c, list[at].flags & (detail::kFetchesAhead | detail::kFetchesNear) ? 4 : 2);
     };
-    size_t dataAt = 0;
-    auto fetchData = [&] {
-        if (!nextInPhase(dataAt)) return;
-        const Component* c = componentFlags_[dataAt] & detail::kFetchesAhead ? components_[dataAt] : nullptr;
-        if (c && c->live_ && c->started_ && !c->destroyQueued_) c->fetchAhead();
-        ++dataAt;
-    };
-    for (int k = 0; k < kObjectAhead; ++k) fetchObject();
-    for (int k = 0; k < kDataAhead; ++k) fetchData();
+    for (size_t k = 0; k < kObjectAhead; ++k) fetchObject(k);
+    for (size_t k = 0; k < kDataAhead; ++k)
+        if (const Component* c = liveAt(k, detail::kFetchesAhead)) c->fetchAhead();
+    for (size_t k = 0; k < kNearAhead; ++k)
+        if (const Component* c = liveAt(k, detail::kFetchesNear)) c->fetchAheadNear();
     for (size_t i = 0; i < n; ++i) {
-        if (!(componentFlags_[i] & phase)) continue;
-        fetchObject();
-        fetchData();
-        Component* c = components_[i];
+        fetchObject(i + kObjectAhead);
+        if (const Component* c = liveAt(i + kDataAhead, detail::kFetchesAhead)) c->fetchAhead();
+        if (const Component* c = liveAt(i + kNearAhead, detail::kFetchesNear)) c->fetchAheadNear();
+        Component* c = components_[list[i].index];
         if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
     }
 }
@@ -301,12 +324,14 @@ void World::destroyQueued() {
 }
 
 void World::compactComponents() {
+    for (std::vector<PhaseEntry>& list : phaseLists_) list.clear();
     size_t kept = 0;
     for (size_t i = 0; i < components_.size(); ++i) {
         if (!components_[i]) continue;
         components_[kept] = components_[i];
         componentFlags_[kept] = componentFlags_[i];
         components_[kept]->worldIndex_ = kept;
+        listInPhases(uint32_t(kept), componentFlags_[kept]);
         ++kept;
     }
     components_.resize(kept);

@@ -112,11 +112,21 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null entries are compacted each frame
     // Beside each entry of components_, what the frame loop needs to know without reaching into
-    // the component: the phases it overrides, whether it fetches ahead (detail::kFetchesAhead),
-    // whether it still waits for its start, whether it may have routines. A frame then touches
-    // only the components that have work in a phase.
+    // the component: the phases it overrides, whether it fetches ahead (detail::kFetchesAhead,
+    // detail::kFetchesNear), whether it still waits for its start, whether it may have routines.
     enum : uint8_t { kWaitsForStart = 32, kMayHaveRoutines = 64 };
     std::vector<uint8_t> componentFlags_;
+    // Each phase's components as places in components_ (in creation order) with their fetch
+    // bits, so that a phase visits only the components that take part in it, and its look-ahead
+    // finds the component a few places on without searching. A destroyed component's place
+    // reads null until the end of the frame, when the lists are made again without it.
+    struct PhaseEntry {
+        uint32_t index;
+        uint8_t flags;
+    };
+    static constexpr int kPhaseLists = 4;  // the fixed step, the update, after animation, the engine's
+    std::vector<PhaseEntry> phaseLists_[kPhaseLists];
+    void listInPhases(uint32_t index, uint8_t flags);
     std::vector<Component*> startedThisFrame_;
     // Queued by handle: an earlier destruction may already have taken a queued entry.
     std::vector<Handle> destroyObjects_;

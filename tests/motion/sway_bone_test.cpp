@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motion/sway_bone.h"
@@ -218,13 +220,27 @@ enum class Change {
     BoneDestroyed,     // L9's sway bone goes, its object stays
     LinksDestroyed,    // L9 goes with everything below it
 };
+// Makes a change from inside the physics step, once, just before the braid's root steps: after
+// the frame loop has asked ahead for what the root's step reads.
+class ChangesBeforeTheRoot final : public Component {
+    KELO_COMPONENT(ChangesBeforeTheRoot)
+public:
+    std::function<void()> change;
+
+protected:
+    void onFixedStep() override {
+        if (change) std::exchange(change, nullptr)();
+    }
+};
 struct Braid {
     World world;
     Transform* top = nullptr;
     std::vector<Transform*> links;
     SwayRootBone* sway = nullptr;
+    ChangesBeforeTheRoot* before = nullptr;
 
     explicit Braid(Change change, bool byHand) {
+        before = &world.createObject("Before").addComponent<ChangesBeforeTheRoot>();
         top = &world.createObject("Top").transform();
         Transform* above = top;
         for (int i = 0; i < 12; ++i) {
@@ -307,6 +323,29 @@ TEST(SwayChain, ABraidChangedBetweenStepsStillStepsAsItsBonesOneByOne) {
             if (bone) expectNear(bone->currentForce, boneByHand->currentForce, 1e-6f);
         }
         EXPECT_EQ(chain.sway->SwayBones.size(), change == Change::LinksDestroyed ? 9u : change == Change::BoneDestroyed ? 11u : 12u);
+    }
+}
+
+// The same changes made in the physics step itself, after the frame loop fetched the chain
+// ahead and just before the root steps, are noticed too.
+TEST(SwayChain, ABraidChangedJustBeforeItsRootStepsStillStepsAsItsBonesOneByOne) {
+    for (Change change : {Change::RehungFromTheTop, Change::ListedTwice, Change::ListReordered}) {
+        SCOPED_TRACE(int(change));
+        Braid chain(Change::None, false), byHand(Change::None, true);
+        for (int i = 0; i < 30; ++i) {
+            if (i == 10)
+                for (Braid* braid : {&chain, &byHand}) braid->before->change = [braid, change] { braid->make(change); };
+            chain.step(i);
+            byHand.step(i);
+        }
+        ASSERT_EQ(chain.sway->SwayBones.size(), change == Change::ListedTwice ? 13u : 12u);
+        for (size_t i = 0; i < chain.links.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectNear(chain.links[i]->position(), byHand.links[i]->position(), 1e-6f);
+            expectNear(chain.links[i]->sceneObject().getComponent<SwayBone>()->currentForce,
+                       byHand.links[i]->sceneObject().getComponent<SwayBone>()->currentForce, 1e-6f);
+        }
+        EXPECT_GT((chain.links[11]->localPosition() - Vector3(0, -0.05f, 0.02f)).length(), 1e-3f);
     }
 }
 

@@ -92,6 +92,7 @@ public:
 
 protected:
     void fetchAhead() const noexcept override { calls->push_back(label + " fetch"); }
+    void fetchAheadNear() const noexcept override { calls->push_back(label + " near"); }
     void onAfterAnimation() override { calls->push_back(label + " after animation"); }
 };
 
@@ -359,16 +360,22 @@ TEST_F(LifecycleTest, AComponentFetchesAheadOnceBeforeEachOfItsCallbacksAndInNoO
         for (const std::string& label : labels) {
             SCOPED_TRACE(label);
             EXPECT_EQ(std::count(calls.begin(), calls.end(), label + " fetch"), 1);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), label + " near"), 1);
             EXPECT_EQ(std::count(calls.begin(), calls.end(), label + " after animation"), 1);
-            EXPECT_LT(at(label + " fetch"), at(label + " after animation"));
+            // The second stage follows the first, and both come before the callback.
+            EXPECT_LT(at(label + " fetch"), at(label + " near"));
+            EXPECT_LT(at(label + " near"), at(label + " after animation"));
             EXPECT_GE(at(label + " fetch"), lastUpdate);  // not in the fixed step or the update
         }
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "off fetch"), 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "off near"), 0);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "off after animation"), 0);
     }
     // The loop asks only the types that override the fetch.
     EXPECT_TRUE(off.declared() & detail::kFetchesAhead);
+    EXPECT_TRUE(off.declared() & detail::kFetchesNear);
     EXPECT_FALSE(o.getComponent<StepsWithoutFetching>()->declared() & detail::kFetchesAhead);
+    EXPECT_FALSE(o.getComponent<StepsWithoutFetching>()->declared() & detail::kFetchesNear);
 }
 
 }  // namespace
