@@ -103,7 +103,7 @@ ShapeBox boundsOf(const ColliderShape& s) {
     return {s.center - reach - pad, s.center + reach + pad};
 }
 
-// Who a collider taken part in this world's trigger update is.
+// Who a collider that takes part in this world's trigger update is.
 struct PlacedOwner {
     Ref<Collider> collider;
     const SceneObject* object;
@@ -303,6 +303,7 @@ struct TriggerState {
     std::vector<ColliderShape> shapes;
     std::vector<PlacedOwner> owners;
     std::vector<uint32_t> triggers;  // the indices of the triggers among them
+    size_t triggerSeenAt = 0;        // where the last search of the collider list found a trigger
     TriggerGrid grid;
     std::vector<Meeting> meetings;  // scratch, in the order of the colliders
     std::vector<uint32_t> firstOfTrigger;  // scratch: where each trigger's overlaps start
@@ -397,11 +398,11 @@ void Collider::onEnabled() { liveColliders().add(*this); }
 
 void Collider::onDisabled() { liveColliders().remove(*this); }
 
-ColliderShape SphereCollider::worldShape() const {
-    Vector3 s = transform().lossyScale();
+ColliderShape SphereCollider::shapeOn(const Transform& own) const {
+    Vector3 s = own.lossyScale();
     ColliderShape shape;
     shape.kind = ColliderShape::Kind::Sphere;
-    shape.center = transform().transformPoint(center);
+    shape.center = own.transformPoint(center);
     shape.radius = radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     return shape;
 }
@@ -426,8 +427,8 @@ bool SphereCollider::intersect(const Ray& ray, float maxDistance, float& distanc
     return true;
 }
 
-ColliderShape BoxCollider::worldShape() const {
-    const Affine& toWorld = transform().localToWorld();
+ColliderShape BoxCollider::shapeOn(const Transform& own) const {
+    const Affine& toWorld = own.localToWorld();
     ColliderShape shape;
     shape.kind = ColliderShape::Kind::Box;
     shape.center = toWorld.point(center);
@@ -527,8 +528,15 @@ void Physics::updateTriggers(World& world) {
     const std::vector<LiveCollider>& colliders = liveColliders().entries();
     const size_t n = colliders.size();
     auto takesPart = [&](const LiveCollider& e) { return e.world == &world && e.collider->isLive(); };
-    const bool anyTrigger = std::any_of(colliders.begin(), colliders.end(),
-                                        [&](const LiveCollider& e) { return takesPart(e) && e.collider->isTrigger; });
+    auto isTrigger = [&](const LiveCollider& e) { return takesPart(e) && e.collider->isTrigger; };
+    // Where a trigger was found last time is looked at first: a scene's trigger volumes are often
+    // made after its crowd, and a search from the start would read every member's collider.
+    bool anyTrigger = s.triggerSeenAt < n && isTrigger(colliders[s.triggerSeenAt]);
+    if (!anyTrigger) {
+        const auto found = std::find_if(colliders.begin(), colliders.end(), isTrigger);
+        anyTrigger = found != colliders.end();
+        s.triggerSeenAt = size_t(found - colliders.begin());
+    }
     if (anyTrigger) {
         // Each live collider of this world with its shape and bounds, worked out once for all
         // the pairs.
@@ -538,7 +546,7 @@ void Physics::updateTriggers(World& world) {
             const LiveCollider& e = colliders[i];
             if (!takesPart(e)) continue;
             if (e.collider->isTrigger) s.triggers.push_back(uint32_t(s.shapes.size()));
-            const ColliderShape& shape = s.shapes.emplace_back(e.collider->worldShape());
+            const ColliderShape& shape = s.shapes.emplace_back(e.collider->shapeOn(*e.transform));
             s.bounds.push_back(boundsOf(shape));
             s.owners.push_back({e.ref, e.object});
         }

@@ -72,11 +72,18 @@ public:
     virtual bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const = 0;
 
     // The shape in world space, for overlap tests.
-    virtual ColliderShape worldShape() const = 0;
+    ColliderShape worldShape() const { return shapeOn(transform()); }
 
 protected:
+    // The shape in world space, given the collider's own transform (which the physics phase
+    // already has at hand).
+    virtual ColliderShape shapeOn(const Transform& own) const = 0;
+
     void onEnabled() override;
     void onDisabled() override;
+
+private:
+    friend class Physics;
 };
 
 // A sphere around `center` (object space). Its world radius is radius times the largest
@@ -88,7 +95,9 @@ public:
     float radius = 0.5f;
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
-    ColliderShape worldShape() const override;
+
+protected:
+    ColliderShape shapeOn(const Transform& own) const override;
 };
 
 // A box of `size` around `center`, in object space (it turns and scales with the object).
@@ -99,7 +108,9 @@ public:
     Vector3 size = Vector3::one();
 
     bool intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
-    ColliderShape worldShape() const override;
+
+protected:
+    ColliderShape shapeOn(const Transform& own) const override;
 };
 
 inline constexpr int kLayerCount = 32;
