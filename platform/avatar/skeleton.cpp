@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/assert.h"
 
@@ -26,23 +27,53 @@ thread_local PassTables passTables;
 
 bool handleBefore(Handle a, Handle b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }
 
-// What a bone resting unturned and unscaled rests with besides its position, compared by bits.
-constexpr Quaternion kUnturned = Quaternion::identity();
-constexpr Vector3 kUnscaled = Vector3::one();
+// Equal poses must hold equal bytes to be found equal: no padding.
+static_assert(sizeof(Skeleton::Pose) == 10 * sizeof(float));
 
 // The highest slot a rest record keeps; a bone in a slot above it is read at every pass's end.
-constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 30) - 1;
+constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 31) - 1;
 
 }  // namespace
 
 Skeleton::~Skeleton() { unwatchBones(); }
+
+std::shared_ptr<const std::vector<Skeleton::Pose>> Skeleton::share(std::vector<Pose> rests) {
+    // Looked up by a hash of the poses' bytes; a block lives as long as a skeleton holds it.
+    using Block = std::vector<Pose>;
+    thread_local std::unordered_multimap<uint64_t, std::weak_ptr<const Block>> blocks;
+    uint64_t hash = 1469598103934665603u;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rests.data());
+    for (size_t i = 0; i < rests.size() * sizeof(Pose); ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+    auto [at, end] = blocks.equal_range(hash);
+    while (at != end) {
+        std::shared_ptr<const Block> block = at->second.lock();
+        if (!block) {
+            at = blocks.erase(at);
+            continue;
+        }
+        if (block->size() == rests.size() &&
+            std::memcmp(block->data(), rests.data(), rests.size() * sizeof(Pose)) == 0)
+            return block;
+        ++at;
+    }
+    // Blocks no skeleton holds any more are swept out now and then, however many come and go.
+    thread_local size_t sweepAt = 64;
+    if (blocks.size() >= sweepAt) {
+        std::erase_if(blocks, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = std::max<size_t>(64, 2 * blocks.size());
+    }
+    auto block = std::make_shared<const Block>(std::move(rests));
+    blocks.emplace(hash, block);
+    return block;
+}
 
 Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
     if (this == &other) return *this;
     unwatchBones();
     bones_ = std::move(other.bones_);
     byHash_ = std::move(other.byHash_);
-    restPositions_ = std::move(other.restPositions_);
+    rests_ = std::move(other.rests_);
+    watches_ = std::move(other.watches_);
     posing_ = other.posing_;
     passLevel_ = other.passLevel_;
     boneLists_ = std::move(other.boneLists_);
@@ -58,7 +89,6 @@ Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
 Skeleton& Skeleton::operator=(const Skeleton& other) {
     bones_ = other.bones_;
     byHash_ = other.byHash_;
-    restPositions_ = other.restPositions_;
     tableChanged();
     return *this;
 }
@@ -72,17 +102,13 @@ void Skeleton::addBone(std::string name, Transform& transform) {
     const NameHash hash = nameHash(name);
     const Pose rest{transform.localPosition(), transform.localRotation(), transform.localScale()};
     Bone bone{hash, std::move(name), Ref<Transform>(transform), rest.position, rest.rotation, rest.scale};
-    const RestPosition restPosition{
-        rest.position, sameBits(rest.rotation, Quaternion::identity()) && sameBits(rest.scale, Vector3::one()), false, 0};
     tableChanged();
     if (int index = find(hash); index >= 0) {
         bones_[size_t(index)] = std::move(bone);
-        restPositions_[size_t(index)] = restPosition;
         if (posing_) passTable()[size_t(index)] = rest;
         return;
     }
     bones_.push_back(std::move(bone));
-    restPositions_.push_back(restPosition);
     if (posing_) passTable().push_back(rest);
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
                                [](const auto& entry, NameHash h) { return entry.first < h; });
@@ -94,7 +120,6 @@ void Skeleton::removeBone(NameHash hash) {
     if (index < 0) return;
     tableChanged();
     bones_.erase(bones_.begin() + index);
-    restPositions_.erase(restPositions_.begin() + index);
     if (posing_) passTable().erase(passTable().begin() + index);
     std::erase_if(byHash_, [hash](const auto& entry) { return entry.first == hash; });
     for (auto& entry : byHash_)
@@ -198,39 +223,22 @@ Skeleton::PosePass::~PosePass() { skeleton_.commitPoses(); }
 
 std::vector<Skeleton::Pose>& Skeleton::passTable() const { return passTables.levels[passLevel_]; }
 
-Skeleton::Pose Skeleton::restPose(size_t index) const {
-    const RestPosition& rest = restPositions_[index];
-    if (rest.plain) return Pose{rest.position};
-    const Bone& bone = bones_[index];
-    return {bone.restPosition, bone.restRotation, bone.restScale};
-}
-
-bool Skeleton::atRest(size_t index, const Pose& pose) const {
-    const RestPosition& rest = restPositions_[index];
-    if (rest.plain)
-        return sameBits(pose.position, rest.position) && sameBits(pose.rotation, kUnturned) &&
-               sameBits(pose.scale, kUnscaled);
-    const Bone& bone = bones_[index];
-    return sameBits(pose.position, bone.restPosition) && sameBits(pose.rotation, bone.restRotation) &&
-           sameBits(pose.scale, bone.restScale);
-}
-
 void Skeleton::beginPoses() {
     KELO_ASSERT(!posing_, "a pose pass began inside another");
     if (passTables.inUse == passTables.levels.size()) passTables.levels.emplace_back();
     passLevel_ = passTables.inUse++;
     posing_ = true;
-    std::vector<Pose>& table = passTable();
-    table.resize(bones_.size());
-    for (size_t i = 0; i < table.size(); ++i) table[i] = restPose(i);
+    if (!everyBoneFound_ || !rests_) {
+        liveBoneObjects();
+        watchBones();
+    }
+    passTable().assign(rests_->begin(), rests_->end());
     // The end of the pass reads the bones that may have moved, through their entries in the list
     // of live bones: those entries are asked for now, to be there by then.
-    if (everyBoneFound_ && everyBone_.objects.size() == table.size()) {
-        Object* const* live = everyBone_.objects.data();
-        for (size_t i = 0; i < table.size(); ++i) {
-            const RestPosition& rest = restPositions_[i];
-            if (!rest.settled || Transform::movedSinceCleared(rest.slot)) prefetchLines(live + i, 1);
-        }
+    Object* const* live = everyBone_.objects.data();
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        const BoneWatch watch = watches_[i];
+        if (!watch.settled || Transform::movedSinceCleared(watch.slot)) prefetchLines(live + i, 1);
     }
 }
 
@@ -238,14 +246,15 @@ void Skeleton::watchBones() {
     std::vector<Handle> found;
     found.reserve(bones_.size());
     const std::span<Object* const> live = everyBone_.objects;
+    std::vector<Pose> rests(bones_.size());
+    for (size_t i = 0; i < bones_.size(); ++i) rests[i] = {bones_[i].restPosition, bones_[i].restRotation, bones_[i].restScale};
+    rests_ = share(std::move(rests));
+    watches_.assign(bones_.size(), BoneWatch{0, 0});
     for (size_t i = 0; i < bones_.size(); ++i) {
-        RestPosition& rest = restPositions_[i];
-        rest.settled = false;
-        rest.slot = 0;
         if (!live[i]) continue;
         const Handle handle = everyBone_.transforms[i];
         found.push_back(handle);
-        if (handle.index <= kLastRecordedSlot) rest.slot = handle.index;
+        if (handle.index <= kLastRecordedSlot) watches_[i].slot = handle.index;
     }
     std::sort(found.begin(), found.end(), handleBefore);
     for (size_t i = 0; i < found.size(); ++i) {
@@ -271,16 +280,17 @@ void Skeleton::commitPoses() {
     posing_ = false;
     KELO_ASSERT(passLevel_ + 1 == passTables.inUse, "pose passes ended out of the order they began in");
     const std::span<const Pose> poses = passTable();
-    const bool watched = everyBoneFound_;
+    const bool watched = everyBoneFound_;  // else the bone table changed during the pass
     const std::span<Object* const> live = liveBoneObjects();
     if (!watched) watchBones();
     // A bone whose pose is its rest pose, that the last pass left at rest and that nothing has
     // moved since, already stands where the pass puts it: it is passed by unread. The rest are
     // the bones to read.
+    const Pose* rests = rests_->data();
     size_t reads = 0;
     for (size_t i = 0; i < live.size(); ++i) {
-        const RestPosition& rest = restPositions_[i];
-        if (rest.settled && !Transform::movedSinceCleared(rest.slot) && atRest(i, poses[i])) continue;
+        const BoneWatch watch = watches_[i];
+        if (watch.settled && !Transform::movedSinceCleared(watch.slot) && sameBits(poses[i], rests[i])) continue;
         if (live[i]) reads_[reads++] = uint32_t(i);
     }
     // The bones live apart in memory: each one's local pose is asked for well ahead of its
@@ -297,10 +307,10 @@ void Skeleton::commitPoses() {
         if (!sameBits(t->localPosition(), pose.position) || !sameBits(t->localRotation(), pose.rotation) ||
             !sameBits(t->localScale(), pose.scale))
             t->setLocalPoseAsWatcher(pose.position, pose.rotation, pose.scale);
-        RestPosition& rest = restPositions_[i];
-        if (rest.slot != 0 && !t->watchedByMany()) {
-            Transform::clearMoved(rest.slot);
-            rest.settled = atRest(i, pose);
+        BoneWatch& watch = watches_[i];
+        if (watch.slot != 0 && !t->watchedByMany()) {
+            Transform::clearMoved(watch.slot);
+            watch.settled = sameBits(pose, rests[i]);
         }
     }
     --passTables.inUse;

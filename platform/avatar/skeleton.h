@@ -15,8 +15,8 @@
 // written once, only in the parts that differ. An avatar reshaped every frame (a DNA clip) then
 // writes the few bones that really move, and marks nothing else as moved. The table is shared
 // by every skeleton on the thread, so a crowd rebuilt each frame fills one table that stays in
-// cache instead of one of its own per avatar; and the rest poses a pass starts from are kept
-// small (a bone resting unturned and unscaled, as rigs' bones do, keeps only its position).
+// cache instead of one of its own per avatar; and so are the rest poses a pass starts from, by
+// every skeleton of the same rest poses (the avatars of one rig).
 //
 // Most bones of a crowd rebuilt every frame are edited by nobody and stand at rest all along. The
 // skeleton watches its bones' transforms (Transform::watchMoves), so the end of a pass can tell
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -59,7 +60,7 @@ public:
     // A copy holds the same bones (a template copy points them at the copied objects) and looks
     // its bone lists up again, as its bones may be other objects.
     Skeleton(const Skeleton& other)
-        : bones_(other.bones_), byHash_(other.byHash_), restPositions_(other.restPositions_) {}
+        : bones_(other.bones_), byHash_(other.byHash_) {}
     Skeleton& operator=(const Skeleton& other);
     Skeleton(Skeleton&&) = default;
     Skeleton& operator=(Skeleton&& other) noexcept;
@@ -166,7 +167,7 @@ private:
     static void recheck(BoneList& list);
     void tableChanged();
     // Watches the transforms of the bone table just found, and stops watching those it no longer
-    // holds; every bone counts as unsettled.
+    // holds; every bone counts as unsettled. Finds the shared rest poses.
     void watchBones();
     void unwatchBones();
 
@@ -174,9 +175,6 @@ private:
     void commitPoses();
     // The table of the pass under way (shared with other skeletons' passes on the thread).
     std::vector<Pose>& passTable() const;
-    Pose restPose(size_t index) const;
-    // Whether `pose` holds exactly the bits of the bone's rest pose.
-    bool atRest(size_t index, const Pose& pose) const;
 
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
@@ -184,17 +182,20 @@ private:
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
-    // What a pose pass starts each bone from, in table order: its rest position and whether it
-    // rests unturned and unscaled (else its rest pose is read from its entry in bones_); and what
-    // the end of the pass needs to pass the bone by: the slot of its transform in the bit set of
-    // moves (0 for none: the bone is always read), and whether the last pass left it at rest.
-    struct RestPosition {
-        Vector3 position;
-        uint32_t plain : 1;
+    // Every bone's rest pose in table order, shared by every skeleton on the thread whose rest
+    // poses are the same: a crowd of one rig starts its passes from one block that stays in
+    // cache. Found on the first pass after the bone table changed.
+    std::shared_ptr<const std::vector<Pose>> rests_;
+    static std::shared_ptr<const std::vector<Pose>> share(std::vector<Pose> rests);
+    // What the end of a pass needs to pass a bone by, in table order: the slot of its transform
+    // in the bit set of moves (0 for none: the bone is always read), and whether the last pass
+    // left it at rest. Filled with rests_.
+    struct BoneWatch {
+        uint32_t slot : 31;
         uint32_t settled : 1;
-        uint32_t slot : 30;
     };
-    std::vector<RestPosition> restPositions_;
+    std::vector<BoneWatch> watches_;
+
     bool posing_ = false;
     // The level of the pass under way among the passes begun on this thread.
     size_t passLevel_ = 0;
