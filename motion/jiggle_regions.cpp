@@ -62,6 +62,18 @@ const std::shared_ptr<DnaBlock>* firstDnaBlock(const AvatarComponent& avatar) {
     return data && data->recipe && !data->recipe->dna.empty() ? &data->recipe->dna.front() : nullptr;
 }
 
+// Marks, for as long as it lives, that the avatar's first DNA block is the one _dna was made from.
+class DnaChecked {
+public:
+    explicit DnaChecked(bool& flag) : flag_(flag) { flag_ = true; }
+    ~DnaChecked() { flag_ = false; }
+    DnaChecked(const DnaChecked&) = delete;
+    DnaChecked& operator=(const DnaChecked&) = delete;
+
+private:
+    bool& flag_;
+};
+
 }  // namespace
 
 bool JiggleController::sameDnaBlock(const AvatarComponent& avatar) const {
@@ -85,6 +97,7 @@ void JiggleController::Init() {
         dnaBlock_ = block ? *block : nullptr;
         sizeIndex_ = -1;
     }
+    const DnaChecked checked(dnaChecked_);
     _initialized = false;
     const std::shared_ptr<const Race> built = avatar->activeRace();
     const std::string unbuilt = built ? std::string() : avatar->activeRaceName();
@@ -110,6 +123,9 @@ bool JiggleController::refreshSetUp() {
     // The avatar found last time, still the first on the object as nothing was destroyed since,
     // with the DNA block the map was made from, the race the bones were found for (whose kind
     // was "Standard" or "o3n" then, as it is now) and all of those bones.
+    // What the refresh reads: the elements, their bones and the controller's own lines, asked
+    // for before the checks so that they are on their way together.
+    fetchAhead();
     AvatarComponent* avatar = setUp_.avatar();
     if (!avatar || !sameDnaBlock(*avatar)) return false;
     const std::shared_ptr<const Race>& race = avatar->activeRace();
@@ -118,7 +134,10 @@ bool JiggleController::refreshSetUp() {
     // initialisation looks everything up again.
     setUp_ = {};
     _initialized = false;
-    refresh();
+    {
+        const DnaChecked checked(dnaChecked_);
+        refresh();
+    }
     reseat_ = true;
     setUp_.keep(*avatar);
     return true;
@@ -152,10 +171,16 @@ void JiggleController::listBone(JiggleBoneLink& link, const Ref<Transform>& ref)
 float JiggleController::sizeFactor(std::string_view dnaName) const {
     // A controller reads the same value at every rebuild: found once per DNA map.
     if (sizeIndex_ < 0 || sizeName_ != dnaName) {
-        sizeIndex_ = int(&_dna.at(dnaName) - _dna.entries().data());
+        const DnaSetter& setter = _dna.at(dnaName);
+        sizeIndex_ = int(&setter - _dna.entries().data());
         sizeName_ = dnaName;
+        // A name the first block holds is that block's in the map.
+        const std::shared_ptr<DnaBlock> first = dnaBlock_.lock();
+        sizeBlock_ = first && first->indexOf(dnaName) == setter.index() ? first.get() : nullptr;
+        sizeSlot_ = setter.index();
     }
-    const float value = _dna.entries()[size_t(sizeIndex_)].get();
+    // Within an initialisation that block is known to be the avatar's own: read it directly.
+    const float value = dnaChecked_ && sizeBlock_ ? sizeBlock_->getValue(sizeSlot_) : _dna.entries()[size_t(sizeIndex_)].get();
     if (!std::isfinite(value)) {
         Log::warning(describe() + ": the DNA value " + std::string(dnaName) + " is not a finite number; the size factor is 1.");
         return 1;
@@ -280,6 +305,13 @@ void JiggleRegion::onAfterAnimation() {
     reseat_ = false;
     for (size_t i = 0; i < _jigglers.size(); ++i) stepElement(_jigglers[i], extras_[i], plan, reseat);
     if (fetches_.stale()) relistBones();
+}
+
+void JiggleRegion::fetchAhead() const noexcept {
+    JiggleController::fetchAhead();
+    // The element lists themselves lie past the first four lines: asked for, not read.
+    prefetchBytes(&_jigglers, sizeof _jigglers);
+    prefetchBytes(&extras_, sizeof extras_);
 }
 
 void JiggleRegion::fetchFrame() {

@@ -142,9 +142,14 @@ private:
     SetUp setUp_;
     Ref<AvatarComponent> subscribed_;
     std::weak_ptr<DnaBlock> dnaBlock_;  // the avatar's DNA block that _dna was made from
-    // Where in _dna the value that sizeFactor read last sits (-1 for none yet), and its name.
+    // Where in _dna the value that sizeFactor read last sits (-1 for none yet), and its name;
+    // the DNA block that holds it when that is the block _dna was made from (else null).
     mutable int sizeIndex_ = -1;
     mutable std::string sizeName_;
+    mutable const DnaBlock* sizeBlock_ = nullptr;
+    mutable int sizeSlot_ = 0;
+    // True within an initialisation, which has made sure the avatar's first DNA block is dnaBlock_.
+    bool dnaChecked_ = false;
 };
 
 // Breasts and buttocks: one element per region bone found.
@@ -171,6 +176,7 @@ protected:
     JiggleRegion(const JiggleRegion&) = default;
 
     void onAfterAnimation() override;
+    void fetchAhead() const noexcept override;
 
     bool hasLiveBones() const override;
     void rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) override;
