@@ -13,16 +13,25 @@ void Locomotion::onStart() {
     if (animator && animator->layerCount() > 1) animator->setLayerWeight(1, 1);
 }
 
+Animator* Locomotion::liveAnimator() {
+    if (found_ && foundFor_ == animator.handle() && foundAt_ == Object::destroyedCount()) return found_;
+    found_ = animator.get();
+    foundFor_ = animator.handle();
+    foundAt_ = Object::destroyedCount();
+    return found_;
+}
+
 void Locomotion::onUpdate() {
-    if (!animator) {
+    Animator* const a = liveAnimator();
+    if (!a) {
         animator = sceneObject().getComponent<Animator>();
         return;
     }
     const Input& input = world().input();
     const float h = input.axis("Horizontal");
     const float v = input.axis("Vertical");
-    animator->setFloat("Speed", h * h + v * v);
-    animator->setFloat("Direction", h, DirectionDampTime, world().deltaTime());
+    a->setFloat("Speed", h * h + v * v);
+    a->setFloat("Direction", h, DirectionDampTime, world().deltaTime());
 }
 
 void Locomotion::onCollisionBegin(SceneObject& other) {
@@ -30,6 +39,7 @@ void Locomotion::onCollisionBegin(SceneObject& other) {
 }
 
 void WaterFloat::onUpdate() {
+    seen_ = &transform();
     const Vector3 p = transform().position();
     if (p.y < WaterHeight) transform().setPosition({p.x, WaterHeight, p.z});
 }

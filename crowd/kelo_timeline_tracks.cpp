@@ -7,7 +7,7 @@ namespace kelo {
 
 namespace {
 
-AvatarComponent* asAvatar(Object* playerData) { return dynamic_cast<AvatarComponent*>(playerData); }
+AvatarComponent* asAvatar(Object* playerData) { return downcast<AvatarComponent>(playerData); }
 
 }  // namespace
 
@@ -75,23 +75,44 @@ std::shared_ptr<PlayableBehaviour> KeloDnaTrack::createTrackMixer(SceneObject&, 
     return std::make_shared<KeloDnaMixerBehaviour>();
 }
 
-void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo&, Object* playerData) {
+void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo& info, Object* playerData) {
     AvatarComponent* avatar = asAvatar(playerData);
     if (!avatar || !engineFlags().runningGame) return;
     const DnaMap& dna = avatar->dnaMap();
+    if (info.fetches) {
+        info.fetches->note(found_.data(), found_.size() * sizeof(int));
+        avatar->noteDnaMapFetches(*info.fetches);
+    }
     const int n = playable.inputCount();
+    size_t seen = 0;  // the DNA values met so far, in input order: their places in found_
     for (int i = 0; i < n; ++i) {
         const auto* clip = playable.input(i).behaviourAs<KeloDnaBehaviour>();
         if (!clip) continue;
         const float w = playable.inputWeight(i);
+        if (info.fetches) info.fetches->note(clip->dnaValues.data(), clip->dnaValues.size() * sizeof(clip->dnaValues[0]));
         for (const KeloDnaBehaviour::DnaTuple& tuple : clip->dnaValues) {
-            const DnaSetter* setter = dna.find(tuple.Name);
+            const DnaSetter* setter = find(dna, seen++, tuple.Name);
             if (!setter) continue;
-            const float v = setter->get();
-            setter->set(w * tuple.Value + (1 - w) * v);
+            setter->change([&](float v) { return w * tuple.Value + (1 - w) * v; });
+            if (info.fetches) setter->noteFetches(*info.fetches);
         }
         if (clip->rebuildImmediately) avatar->forceUpdate(true, false, false);
     }
+}
+
+const DnaSetter* KeloDnaMixerBehaviour::find(const DnaMap& dna, size_t at, std::string_view name) {
+    // Where the value was found the last time, if the map still holds it there; a map made
+    // again (a race change) or a clip given other names is looked up afresh.
+    const std::span<const DnaSetter> entries = dna.entries();
+    if (at < found_.size()) {
+        const int last = found_[at];
+        if (last >= 0 && size_t(last) < entries.size() && entries[size_t(last)].name() == name) return &entries[size_t(last)];
+    } else {
+        found_.resize(at + 1, -1);
+    }
+    const DnaSetter* setter = dna.find(name);
+    found_[at] = setter ? int(setter - entries.data()) : -1;
+    return setter;
 }
 
 // ---- race -----------------------------------------------------------------------------------

@@ -89,6 +89,14 @@ public:
 class KeloDnaMixerBehaviour final : public PlayableBehaviour {
 public:
     void processFrame(Playable& playable, const FrameInfo& info, Object* playerData) override;
+
+private:
+    // The setter of the `at`-th DNA value the clips name this frame.
+    const DnaSetter* find(const DnaMap& dna, size_t at, std::string_view name);
+
+    // Where in the avatar's DNA map each value was found the last time (-1 for none), so that
+    // a frame reads the setters it needs and no lookup.
+    std::vector<int> found_;
 };
 
 class KeloDnaTrack final : public TrackAsset {

@@ -7,6 +7,8 @@
 // through -> or * throws MissingReferenceError, which the engine logs like any configuration
 // error.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -52,6 +54,9 @@ public:
     // The live objects behind many handles in one pass (null for none or a destroyed one);
     // `objects` is as long as `handles`.
     static void resolve(std::span<const Handle> handles, std::span<Object*> objects);
+    // Where the registry keeps the entry that resolving the handle reads (null for none), so
+    // that it can be fetched ahead.
+    static inline const void* registryEntry(Handle handle);
     // How many objects have been destroyed so far. While it stays the same, every object that a
     // handle resolved to is still alive, so what it resolved to may be kept instead of resolving
     // the handle again.
@@ -163,6 +168,51 @@ inline void prefetchBytes(const void* p, size_t bytes) {
     prefetchLines(p, int(((reinterpret_cast<uintptr_t>(p) & 63) + bytes + 63) / 64));
 }
 
+// The memory one frame's work read outside its own object, noted as it runs so that later frames
+// can ask for all of it at once before they start (a component's fetchAhead) instead of waiting
+// on one miss after another down a chain of pointers. Only a hint: a noted address that has gone
+// stale costs a wasted fetch, never a wrong result, as fetching never faults. A note next to or
+// within the last run of lines joins it; once the list is full further notes are dropped.
+class FetchNotes {
+public:
+    static constexpr int kCapacity = 20;
+
+    void clear() { count_ = 0; }
+    // Notes the lines of `bytes` bytes from p on (nothing for a null p or no bytes).
+    void note(const void* p, size_t bytes = 1) {
+        if (!p || bytes == 0) return;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~kLineBits;
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes - 1) & ~kLineBits;
+        if (count_ > 0) {
+            uintptr_t& run = runs_[size_t(count_ - 1)];
+            const uintptr_t start = run & ~kLineBits;
+            const uintptr_t end = start + 64 * (run & kLineBits);  // the run's last line
+            const uintptr_t from = std::min(first, start);
+            const uintptr_t to = std::max(last, end);
+            if (first <= end + 64 && last + 64 >= start && to - from <= 64 * kLineBits) {
+                run = from | ((to - from) / 64);
+                return;
+            }
+        }
+        if (count_ < kCapacity) runs_[size_t(count_++)] = first | std::min<uintptr_t>((last - first) / 64, kLineBits);
+    }
+    // Asks for every noted line.
+    void fetch() const {
+        for (int i = 0; i < count_; ++i) {
+            const uintptr_t run = runs_[size_t(i)];
+            prefetchLines(reinterpret_cast<const void*>(run & ~kLineBits), int(run & kLineBits) + 1);
+        }
+    }
+    int runs() const { return count_; }
+
+private:
+    static constexpr uintptr_t kLineBits = 63;
+    // Each run is the address of its first line, with the number of its lines less one (at most
+    // 63) in the bits below.
+    std::array<uintptr_t, kCapacity> runs_{};
+    int count_ = 0;
+};
+
 namespace detail {
 // One entry of the process-wide table that handles index: the live object and the generation a
 // handle must carry to reach it.
@@ -179,6 +229,10 @@ inline constinit uint64_t objectsDestroyed = 0;
 }  // namespace detail
 
 inline uint64_t Object::destroyedCount() { return detail::objectsDestroyed; }
+
+inline const void* Object::registryEntry(Handle handle) {
+    return handle.index == 0 || handle.index >= detail::objectSlotCount ? nullptr : &detail::objectSlots[handle.index];
+}
 
 inline Object* Object::resolve(Handle handle) {
     if (handle.index == 0 || handle.index >= detail::objectSlotCount) return nullptr;

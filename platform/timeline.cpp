@@ -46,6 +46,8 @@ float TimelineAsset::duration() const {
 
 void TimelinePlayer::play() {
     graph_.clear();
+    fetches_.clear();
+    evaluations_ = 0;
     time_ = 0;
     playing_ = true;
     if (!timeline) return;
@@ -69,6 +71,16 @@ Playable& TimelinePlayer::trackMixer(int track) {
 
 void TimelinePlayer::evaluate(float deltaTime) {
     if (!timeline) return;
+    // What an evaluation reads moves only when the graph, the bindings or the bound objects' data
+    // change, so it is noted again only every few frames: between, a stale note costs a wasted
+    // fetch at most.
+    FetchNotes* const notes = evaluations_++ % kFramesPerNote == 0 ? &fetches_ : nullptr;
+    if (notes) {
+        notes->clear();
+        notes->note(&sceneObject());
+        notes->note(graph_.data(), graph_.size() * sizeof(TrackGraph));
+        notes->note(bindings.data(), bindings.size() * sizeof(Ref<Object>));
+    }
     for (size_t t = 0; t < graph_.size() && t < timeline->tracks.size(); ++t) {
         const TrackAsset& track = *timeline->tracks[t];
         TrackGraph& g = graph_[t];
@@ -76,14 +88,21 @@ void TimelinePlayer::evaluate(float deltaTime) {
             for (size_t c = 0; c < g.clips.size(); ++c)
                 g.mixer->setInputWeight(int(c), c < track.clips.size() ? track.clips[c].weightAt(time_) : 0.0f);
         Object* bound = t < bindings.size() ? bindings[t].get() : nullptr;
+        if (notes) {
+            if (t < bindings.size()) notes->note(Object::registryEntry(bindings[t].handle()));
+            notes->note(bound);
+            g.mixer->noteFetches(*notes);
+            if (!g.mixer->behaviour()) notes->note(g.clips.data(), g.clips.size() * sizeof(g.clips[0]));
+            for (const auto& clip : g.clips) clip->noteFetches(*notes);
+        }
         if (PlayableBehaviour* mixer = g.mixer->behaviour()) {
-            guarded([&] { mixer->processFrame(*g.mixer, FrameInfo{deltaTime, 1}, bound); });
+            guarded([&] { mixer->processFrame(*g.mixer, FrameInfo{deltaTime, 1, notes}, bound); });
             continue;
         }
         for (size_t c = 0; c < g.clips.size(); ++c) {
             const float weight = g.mixer->inputWeight(int(c));
             PlayableBehaviour* clip = g.clips[c]->behaviour();
-            if (weight > 0 && clip) guarded([&] { clip->processFrame(*g.clips[c], FrameInfo{deltaTime, weight}, bound); });
+            if (weight > 0 && clip) guarded([&] { clip->processFrame(*g.clips[c], FrameInfo{deltaTime, weight, notes}, bound); });
         }
     }
 }

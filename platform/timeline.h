@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/component.h"
@@ -22,10 +24,25 @@ namespace kelo {
 
 class Playable;
 
+// `p` as a T, or null when it is none or of another type. For a final T (every behaviour and
+// component type of the game is one) the object's exact type is compared, which finds the same
+// answer as a dynamic_cast at a fraction of its cost; other types take the dynamic_cast.
+template <class T, class From>
+T* downcast(From* p) {
+    if constexpr (std::is_final_v<T>)
+        return p && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
+    else
+        return dynamic_cast<T*>(p);
+}
+
 // What one evaluation passes to a behaviour.
 struct FrameInfo {
     float deltaTime = 0;  // seconds since the previous evaluation
     float weight = 1;     // the playable's own weight in its mixer
+    // Where a behaviour may note the memory it read beyond its playables (the bound object's
+    // data), for the player to ask for ahead of the frames to come; null on the frames that
+    // take no notes.
+    FetchNotes* fetches = nullptr;
 };
 
 // The per-playable logic of a track or clip.
@@ -40,11 +57,19 @@ public:
 // One node of the graph: a behaviour (possibly none) and weighted inputs.
 class Playable {
 public:
-    explicit Playable(std::shared_ptr<PlayableBehaviour> behaviour = nullptr) : behaviour_(std::move(behaviour)) {}
+    explicit Playable(std::shared_ptr<PlayableBehaviour> behaviour = nullptr)
+        : behaviour_(std::move(behaviour)), type_(behaviour_ ? &typeid(*behaviour_) : nullptr) {}
 
     PlayableBehaviour* behaviour() const { return behaviour_.get(); }
+    // The behaviour as a T, or null when there is none or it is of another type. A final T is
+    // told by the type the playable noted when it was made, without reaching the behaviour.
     template <class T>
-    T* behaviourAs() const { return dynamic_cast<T*>(behaviour_.get()); }
+    T* behaviourAs() const {
+        if constexpr (std::is_final_v<T>)
+            return type_ && *type_ == typeid(T) ? static_cast<T*>(behaviour_.get()) : nullptr;
+        else
+            return dynamic_cast<T*>(behaviour_.get());
+    }
 
     int inputCount() const { return int(inputs_.size()); }
     // Throws ConfigurationError for an index outside the inputs.
@@ -53,6 +78,12 @@ public:
     void setInputWeight(int index, float weight);
     Playable& input(int index) const;
     void addInput(Playable& input, float weight = 0);
+    // Notes the playable, its inputs and its behaviour for fetching ahead.
+    void noteFetches(FetchNotes& notes) const {
+        notes.note(this, sizeof(*this));
+        notes.note(inputs_.data(), inputs_.size() * sizeof(Input));
+        notes.note(behaviour_.get());
+    }
 
 private:
     struct Input {
@@ -62,6 +93,7 @@ private:
     const Input& at(int index) const;
 
     std::shared_ptr<PlayableBehaviour> behaviour_;
+    const std::type_info* type_;  // the behaviour's own type; null without one
     std::vector<Input> inputs_;
 };
 
@@ -120,8 +152,17 @@ struct TimelineAsset {
 };
 
 // Plays a timeline asset on its scene object.
-class TimelinePlayer final : public EngineComponent {
+//
+// Each evaluation notes what it read (the graph, the bound objects and what the behaviours
+// reached through them), and the frame loop has the player ask for all of it a few components
+// before its turn, so a crowd of players does not wait on each line in turn.
+class alignas(64) TimelinePlayer final : public EngineComponent {
     KELO_COMPONENT(TimelinePlayer)
+private:
+    // What the evaluations read, as last noted, asked for ahead of the next. It comes first, in
+    // the player's first four cache lines, as fetchAhead reads no further.
+    FetchNotes fetches_;
+
 public:
     TimelinePlayer() : EngineComponent(Key()) {}
     std::shared_ptr<const TimelineAsset> timeline;  // set in the scene
@@ -134,6 +175,7 @@ public:
     // A copy has the configuration and no graph; it is not playing.
     TimelinePlayer(const TimelinePlayer& other)
         : EngineComponent(other), timeline(other.timeline), bindings(other.bindings), manualWeights(other.manualWeights) {}
+    TimelinePlayer& operator=(const TimelinePlayer&) = delete;
 
     // Builds a fresh graph and plays from time 0.
     void play();
@@ -150,6 +192,7 @@ public:
 protected:
     void onTimelinePhase() override;
     void onDisabled() override { stop(); }
+    void fetchAhead() const noexcept override { fetches_.fetch(); }
 
 private:
     struct TrackGraph {
@@ -160,6 +203,8 @@ private:
     std::vector<TrackGraph> graph_;
     bool playing_ = false;
     float time_ = 0;
+    static constexpr uint32_t kFramesPerNote = 16;
+    uint32_t evaluations_ = 0;  // since the graph was built; every kFramesPerNote-th notes again
 };
 
 }  // namespace kelo

@@ -216,6 +216,22 @@ const DnaMap& AvatarComponent::dnaMap() const {
     return dnaMap_;
 }
 
+void AvatarComponent::noteDnaMapFetches(FetchNotes& notes) const {
+    notes.note(&data_, sizeof(data_));
+    notes.note(&dnaMap_, sizeof(dnaMap_));
+    notes.note(&dnaMapBlocks_, sizeof(dnaMapBlocks_));
+    notes.note(Object::registryEntry(data_.handle()));
+    notes.note(dnaMapBlocks_.data(), dnaMapBlocks_.size() * sizeof(dnaMapBlocks_[0]));
+    const AvatarData* data = data_.get();
+    if (!data) return;
+    notes.note(&data->recipe, sizeof(data->recipe));
+    notes.note(&data->skeleton, sizeof(data->skeleton));
+    if (const AvatarRecipe* recipe = data->recipe.get()) {
+        notes.note(&recipe->dna, sizeof(recipe->dna));
+        notes.note(recipe->dna.data(), recipe->dna.size() * sizeof(recipe->dna[0]));
+    }
+}
+
 std::vector<std::shared_ptr<DnaBlock>> AvatarComponent::dnaBlocks() const {
     AvatarData* data = data_.get();
     if (!data || !data->recipe) return {};

@@ -131,6 +131,8 @@ public:
     // call after a build on another race), so per-frame readers need not allocate. Valid until
     // the next call.
     const DnaMap& dnaMap() const;
+    // Notes the memory dnaMap() reads and a DNA-only update starts from, for fetching it ahead.
+    void noteDnaMapFetches(FetchNotes& notes) const;
     // The DNA blocks in the avatar's order (empty before the first build).
     std::vector<std::shared_ptr<DnaBlock>> dnaBlocks() const;
     // Values for the next build, replacing values queued before. With resetFirst the build

@@ -88,20 +88,19 @@ float HumanoidDna::getValue(int index) const { return *const_cast<HumanoidDna*>(
 
 void HumanoidDna::setValue(int index, float value) { *slot(index) = value; }
 
+const void* HumanoidDna::valueAddress(int index) const {
+    return index >= 0 && index < kCount ? const_cast<HumanoidDna*>(this)->slot(index) : static_cast<const void*>(this);
+}
+
 std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName) {
     if (typeName == HumanoidDna::kTypeName) return std::make_unique<HumanoidDna>();
     return nullptr;
 }
 
-std::shared_ptr<DnaBlock> DnaSetter::lock() const {
-    auto block = block_.lock();
-    if (!block) throw MissingReferenceError("The DNA value '" + name_ + "' belongs to an avatar build that is gone.");
-    return block;
+DnaBlock& DnaSetter::live() const {
+    if (block_.expired()) throw MissingReferenceError("The DNA value '" + name_ + "' belongs to an avatar build that is gone.");
+    return *target_;
 }
-
-float DnaSetter::get() const { return lock()->getValue(index_); }
-
-void DnaSetter::set(float value) const { lock()->setValue(index_, value); }
 
 void DnaMap::add(DnaSetter setter) {
     if (find(setter.name())) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/avatar/name_hash.h"
+#include "platform/object.h"
 
 namespace kelo {
 
@@ -30,6 +31,8 @@ public:
     virtual float getValue(int index) const = 0;
     virtual void setValue(int index, float value) = 0;
     virtual std::unique_ptr<DnaBlock> copy() const = 0;
+    // Where the value at the index is held, for fetching it ahead; the block itself by default.
+    virtual const void* valueAddress(int /*index*/) const { return this; }
 
     // The current values, in name order.
     std::vector<float> values() const;
@@ -60,6 +63,7 @@ struct HumanoidDna final : DnaBlock {
     float getValue(int index) const override;
     void setValue(int index, float value) override;
     std::unique_ptr<DnaBlock> copy() const override { return std::make_unique<HumanoidDna>(*this); }
+    const void* valueAddress(int index) const override;
 
 private:
     float* slot(int index);
@@ -74,19 +78,34 @@ class DnaSetter {
 public:
     DnaSetter() = default;
     DnaSetter(std::string name, std::weak_ptr<DnaBlock> block, int index)
-        : name_(std::move(name)), block_(std::move(block)), index_(index) {}
+        : name_(std::move(name)), block_(std::move(block)), target_(block_.lock().get()), index_(index) {}
 
     const std::string& name() const { return name_; }
     int index() const { return index_; }
     bool alive() const { return !block_.expired(); }
-    float get() const;
-    void set(float value) const;
+    float get() const { return live().getValue(index_); }
+    void set(float value) const { live().setValue(index_, value); }
+    // Notes the setter and the value it reaches for fetching ahead; nothing once the block is gone.
+    void noteFetches(FetchNotes& notes) const {
+        notes.note(this, sizeof(*this));
+        if (!block_.expired()) notes.note(target_->valueAddress(index_), sizeof(float));
+    }
+    // Sets the value to change(current value), checking the block once for both.
+    template <class F>
+    void change(F&& change) const {
+        DnaBlock& block = live();
+        block.setValue(index_, change(block.getValue(index_)));
+    }
 
 private:
-    std::shared_ptr<DnaBlock> lock() const;
+    // The block, checked alive through the weak reference: objects are made and released on the
+    // main thread only, so a block seen alive stays alive while the setter uses it, and no
+    // reference count is touched. Throws MissingReferenceError once it is gone.
+    DnaBlock& live() const;
 
     std::string name_;
     std::weak_ptr<DnaBlock> block_;
+    DnaBlock* target_ = nullptr;  // what block_ refers to, used only while block_ is alive
     int index_ = 0;
 };
 

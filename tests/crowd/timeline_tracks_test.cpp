@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "crowd/kelo_timeline_tracks.h"
 #include "platform/engine_flags.h"
@@ -199,6 +201,55 @@ TEST_F(TimelineTracksTest, DnaTracksDoNothingInAnEditorPreview) {
     engineFlags().runningGame = true;
     world.step(0.02f);
     EXPECT_FLOAT_EQ(dna("headSize"), 1.0f);
+}
+
+TEST_F(TimelineTracksTest, ADnaClipFollowsWhatChangesUnderItBetweenFrames) {
+    AvatarComponent& other = addAvatar();
+    frame();
+    auto track = std::make_shared<KeloDnaTrack>();
+    track->clips = {{0, 10, dnaClip({{"headSize", 1.0f}})}};
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // between the first and second frame
+        AvatarComponent* driven;                          // whose value the second frame moves
+        std::string value;                                // and which value
+    } cases[] = {
+        {"the avatar changes race", [this] { avatar->changeRace("HumanMale"); }, avatar, "headSize"},
+        {"the avatar is built again", [this] { avatar->build(); }, avatar, "headSize"},
+        {"the clip names another value",
+         [this] { director->trackMixer(0).input(0).behaviourAs<KeloDnaBehaviour>()->dnaValues[0].Name = "armLength"; },
+         avatar, "armLength"},
+        {"the track is bound to another avatar", [&] { director->bindings = {Ref<Object>(other)}; }, &other, "headSize"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(track, true);
+        weights({0.5f});
+        director->evaluate(0.02f);
+        const DnaSetter before = avatar->dnaMap().at("headSize");
+        c.change();
+        c.driven->getDna().at(c.value).set(0.25f);
+        const float untouched = dna("headSize");
+        director->evaluate(0.02f);
+        EXPECT_FLOAT_EQ(c.driven->getDna().at(c.value).get(), 0.625f);  // halfway from 0.25 to 1
+        if (c.driven != avatar || c.value != "headSize") {
+            EXPECT_FLOAT_EQ(dna("headSize"), untouched);
+        }
+        if (!before.alive()) {
+            EXPECT_THROW(before.get(), MissingReferenceError);  // a setter of a build that is gone
+        }
+    }
+    EXPECT_TRUE(RecordedLog::lines().empty());
+}
+
+TEST_F(TimelineTracksTest, ADnaMixerSkipsInputsOfOtherBehaviours) {
+    auto track = std::make_shared<KeloDnaTrack>();
+    track->clips = {{0, 10, colorClip("Skin", Color::red())}, {0, 10, dnaClip({{"headSize", 1.0f}})}};
+    play(track, true);
+    weights({1.0f, 0.5f});
+    director->evaluate(0.02f);
+    EXPECT_FLOAT_EQ(dna("headSize"), 0.75f);
+    EXPECT_EQ(colorOf("Skin"), Color::clear());
 }
 
 // ---- race ---------------------------------------------------------------------------------

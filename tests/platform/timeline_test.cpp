@@ -139,5 +139,38 @@ TEST(Playable, InputWeightsStayWithinZeroAndOne) {
     EXPECT_EQ(mixer.inputWeight(0), 0.25f);
 }
 
+// Behaviours of a small family, to tell a behaviour's own type, its base and other types apart.
+struct Family : PlayableBehaviour {
+    void processFrame(Playable&, const FrameInfo&, Object*) override {}
+};
+struct Child final : Family {};
+struct Stranger final : PlayableBehaviour {
+    void processFrame(Playable&, const FrameInfo&, Object*) override {}
+};
+
+TEST(Playable, TellsItsBehaviourByTypeAsADynamicCastWould) {
+    const Playable child(std::make_shared<Child>()), family(std::make_shared<Family>()),
+        stranger(std::make_shared<Stranger>()), none;
+    struct Case {
+        const char* name;
+        const Playable& playable;
+        bool child, family, stranger;
+    } cases[] = {
+        {"a final type", child, true, true, false},
+        {"a base type", family, false, true, false},
+        {"another type", stranger, false, false, true},
+        {"no behaviour", none, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.playable.behaviourAs<Child>() != nullptr, c.child);
+        EXPECT_EQ(c.playable.behaviourAs<Family>() != nullptr, c.family);
+        EXPECT_EQ(c.playable.behaviourAs<Stranger>() != nullptr, c.stranger);
+        EXPECT_EQ(c.playable.behaviourAs<PlayableBehaviour>(), c.playable.behaviour());
+    }
+    const Playable copy = child;  // a copy keeps what it knows of its behaviour
+    EXPECT_EQ(copy.behaviourAs<Child>(), child.behaviour());
+}
+
 }  // namespace
 }  // namespace kelo
