@@ -115,17 +115,29 @@ void noteMoved(uint32_t slot) { detail::transformMoves[slot >> 6] |= uint64_t(1)
 
 }  // namespace
 
-void Transform::noteMove() const { noteMoved(handle().index); }
+void Transform::noteMove() {
+    noteMoved(handle().index);
+    link_.setArmed(false);
+}
 
 void Transform::watchMoves() {
     coverMoves(handle().index);
     noteMoved(handle().index);
     if (link_.watched()) link_.setWatchedByMany();
     link_.setWatched(true);
+    // Its bit stays set for good when watched by many: no move needs noting.
+    link_.setArmed(!link_.watchedByMany());
 }
 
 void Transform::unwatchMoves() {
     if (!link_.watchedByMany()) link_.setWatched(false);
+}
+
+void Transform::setLocalPose(Vector3 p, Quaternion q, Vector3 s) {
+    localPosition_ = p;
+    localRotation_ = q;
+    localScale_ = s;
+    localPoseChanged();
 }
 
 void Transform::setLocalPoseAsWatcher(Vector3 p, Quaternion q, Vector3 s) {

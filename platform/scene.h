@@ -50,6 +50,8 @@ public:
     void setLocalScale(Vector3 s);
     // Sets the local rotation and scale together, marking the subtree once.
     void setLocalRotationAndScale(Quaternion q, Vector3 s);
+    // Sets the whole local pose, marking the subtree once.
+    void setLocalPose(Vector3 p, Quaternion q, Vector3 s);
     // World scale as far as a scale can describe it (exact without skew).
     Vector3 lossyScale() const;
 
@@ -111,8 +113,12 @@ public:
     static bool movedSinceCleared(uint32_t slot) {
         return detail::transformMoves[slot >> 6] >> (slot & 63) & 1;
     }
-    // Clears the bit of a transform watched by one, once its watcher has seen where it stands.
-    static void clearMoved(uint32_t slot) { detail::transformMoves[slot >> 6] &= ~(uint64_t(1) << (slot & 63)); }
+    // Clears the bit of this transform, watched by one, in `slot` (its handle's index), once its
+    // watcher has seen where it stands: its next move is noted again.
+    void clearMoved(uint32_t slot) {
+        detail::transformMoves[slot >> 6] &= ~(uint64_t(1) << (slot & 63));
+        link_.setArmed(true);
+    }
     // Sets the whole local pose as its only watcher: the watcher keeps track of it itself, so the
     // write sets no bit (a transform watched by many keeps its bit set anyway).
     void setLocalPoseAsWatcher(Vector3 p, Quaternion q, Vector3 s);
@@ -154,12 +160,16 @@ private:
         void unlist() { bits_ &= kOwn; }
         bool watched() const { return bits_ & kWatched; }
         bool watchedByMany() const { return bits_ & kWatchedByMany; }
-        void setWatched(bool watched) { bits_ = watched ? bits_ | kWatched : bits_ & ~kWatched; }
+        void setWatched(bool watched) { bits_ = watched ? bits_ | kWatched : bits_ & ~(kWatched | kArmed); }
         void setWatchedByMany() { bits_ |= kWatchedByMany; }
+        // The next change of the local pose is noted; the ones after it need not be, as its
+        // bit stays set until its watcher has seen it.
+        bool armed() const { return bits_ & kArmed; }
+        void setArmed(bool armed) { bits_ = armed ? bits_ | kArmed : bits_ & ~kArmed; }
 
     private:
-        static constexpr uintptr_t kDirty = 1, kListed = 2, kWatched = 4, kWatchedByMany = 8;
-        static constexpr uintptr_t kOwn = kDirty | kWatched | kWatchedByMany, kFlags = kOwn | kListed;
+        static constexpr uintptr_t kDirty = 1, kListed = 2, kWatched = 4, kWatchedByMany = 8, kArmed = 16;
+        static constexpr uintptr_t kOwn = kDirty | kWatched | kWatchedByMany | kArmed, kFlags = kOwn | kListed;
         uintptr_t bits_ = kDirty;
     };
 
@@ -171,10 +181,10 @@ private:
     void markDirty();
     // A change of the local pose: noted for the watchers, then the subtree marked.
     void localPoseChanged() {
-        if (link_.watched()) noteMove();
+        if (link_.armed()) noteMove();
         markDirty();
     }
-    void noteMove() const;
+    void noteMove();
     void detachFromParent();
     void leaveReadList() const;
 

@@ -31,7 +31,10 @@ bool handleBefore(Handle a, Handle b) { return a.index != b.index ? a.index < b.
 static_assert(sizeof(Skeleton::Pose) == 10 * sizeof(float));
 
 // The highest slot a rest record keeps; a bone in a slot above it is read at every pass's end.
-constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 31) - 1;
+constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 29) - 1;
+
+// How many passes a busy bone is read at every pass before it is watched again.
+constexpr uint32_t kBusyPasses = 64;
 
 }  // namespace
 
@@ -81,6 +84,8 @@ Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
     everyBoneFound_ = other.everyBoneFound_;
     watching_ = std::move(other.watching_);
     reads_ = std::move(other.reads_);
+    busyBones_ = other.busyBones_;
+    passes_ = other.passes_;
     other.watching_.clear();
     other.tableChanged();
     return *this;
@@ -249,7 +254,8 @@ void Skeleton::watchBones() {
     std::vector<Pose> rests(bones_.size());
     for (size_t i = 0; i < bones_.size(); ++i) rests[i] = {bones_[i].restPosition, bones_[i].restRotation, bones_[i].restScale};
     rests_ = share(std::move(rests));
-    watches_.assign(bones_.size(), BoneWatch{0, 0});
+    watches_.assign(bones_.size(), BoneWatch{0, 0, 0, 0});
+    busyBones_ = 0;
     for (size_t i = 0; i < bones_.size(); ++i) {
         if (!live[i]) continue;
         const Handle handle = everyBone_.transforms[i];
@@ -290,7 +296,10 @@ void Skeleton::commitPoses() {
     size_t reads = 0;
     for (size_t i = 0; i < live.size(); ++i) {
         const BoneWatch watch = watches_[i];
-        if (watch.settled && !Transform::movedSinceCleared(watch.slot) && sameBits(poses[i], rests[i])) continue;
+        if (watch.settled && !Transform::movedSinceCleared(watch.slot) && sameBits(poses[i], rests[i])) {
+            if (watch.movedBefore) watches_[i].movedBefore = false;  // unmoved since
+            continue;
+        }
         if (live[i]) reads_[reads++] = uint32_t(i);
     }
     // The bones live apart in memory: each one's local pose is asked for well ahead of its
@@ -304,16 +313,55 @@ void Skeleton::commitPoses() {
         const Pose& pose = poses[i];
         // Written whole when any part differs: the parts that hold their bits already take the
         // same bits again.
-        if (!sameBits(t->localPosition(), pose.position) || !sameBits(t->localRotation(), pose.rotation) ||
-            !sameBits(t->localScale(), pose.scale))
-            t->setLocalPoseAsWatcher(pose.position, pose.rotation, pose.scale);
         BoneWatch& watch = watches_[i];
-        if (watch.slot != 0 && !t->watchedByMany()) {
-            Transform::clearMoved(watch.slot);
-            watch.settled = sameBits(pose, rests[i]);
+        if (!sameBits(t->localPosition(), pose.position) || !sameBits(t->localRotation(), pose.rotation) ||
+            !sameBits(t->localScale(), pose.scale)) {
+            // A bone this skeleton does not watch may be watched by another, who must see the move.
+            if (watch.busy)
+                t->setLocalPose(pose.position, pose.rotation, pose.scale);
+            else
+                t->setLocalPoseAsWatcher(pose.position, pose.rotation, pose.scale);
+        }
+        if (watch.slot != 0 && !watch.busy && !t->watchedByMany()) {
+            const bool moved = Transform::movedSinceCleared(watch.slot);
+            t->clearMoved(watch.slot);
+            if (moved && watch.movedBefore) {
+                stopWatching(i, *t);
+            } else {
+                watch.movedBefore = moved;
+                watch.settled = sameBits(pose, rests[i]);
+            }
         }
     }
+    if (busyBones_ != 0 && ++passes_ % kBusyPasses == 0) watchBusyBones(live);
     --passTables.inUse;
+}
+
+// Its writer then pays nothing to note its moves, which no pass would use.
+void Skeleton::stopWatching(size_t index, Transform& transform) {
+    const Handle handle = everyBone_.transforms[index];
+    const auto at = std::lower_bound(watching_.begin(), watching_.end(), handle, handleBefore);
+    if (at == watching_.end() || !(*at == handle)) return;
+    transform.unwatchMoves();
+    watching_.erase(at);
+    watches_[index] = {watches_[index].slot, false, false, true};
+    ++busyBones_;
+}
+
+// Watched again, so that a bone its mover has left alone is passed by once more. Allocates
+// nothing: the list of watched transforms had room for these before.
+void Skeleton::watchBusyBones(std::span<Object* const> live) {
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        BoneWatch& watch = watches_[i];
+        if (!watch.busy) continue;
+        watch = {watch.slot, false, false, false};
+        if (auto* t = static_cast<Transform*>(live[i])) {
+            const Handle handle = everyBone_.transforms[i];
+            t->watchMoves();
+            watching_.insert(std::lower_bound(watching_.begin(), watching_.end(), handle, handleBefore), handle);
+        }
+    }
+    busyBones_ = 0;
 }
 
 void Skeleton::resetToRest() { const PosePass pass(*this); }

@@ -188,12 +188,19 @@ private:
     std::shared_ptr<const std::vector<Pose>> rests_;
     static std::shared_ptr<const std::vector<Pose>> share(std::vector<Pose> rests);
     // What the end of a pass needs to pass a bone by, in table order: the slot of its transform
-    // in the bit set of moves (0 for none: the bone is always read), and whether the last pass
-    // left it at rest. Filled with rests_.
+    // in the bit set of moves (0 for none: the bone is always read), whether the last pass left
+    // it at rest, whether it had been moved when the last pass read it, and whether it is busy:
+    // moved by someone else pass after pass (as secondary motion moves its bones every frame),
+    // so that it is no longer watched and is read at every pass instead, until it is watched
+    // again now and then. Filled with rests_.
     struct BoneWatch {
-        uint32_t slot : 31;
+        uint32_t slot : 29;
         uint32_t settled : 1;
+        uint32_t movedBefore : 1;
+        uint32_t busy : 1;
     };
+    void stopWatching(size_t index, Transform& transform);
+    void watchBusyBones(std::span<Object* const> live);
     std::vector<BoneWatch> watches_;
 
     bool posing_ = false;
@@ -207,6 +214,8 @@ private:
     // The transforms this skeleton watches, sorted; and room for the bones a pass's end reads.
     std::vector<Handle> watching_;
     std::vector<uint32_t> reads_;
+    uint32_t busyBones_ = 0;
+    uint32_t passes_ = 0;
 };
 
 }  // namespace kelo

@@ -80,6 +80,7 @@ TEST_F(SkeletonRebuild, PutsBackABoneMovedBySomeoneElseThroughAnySetter) {
         {"local rotation", [](Transform& t) { t.setLocalRotation(Quaternion::euler({0, 30, 0})); }},
         {"local scale", [](Transform& t) { t.setLocalScale({2, 2, 2}); }},
         {"rotation and scale", [](Transform& t) { t.setLocalRotationAndScale(Quaternion::euler({5, 0, 0}), {1, 3, 1}); }},
+        {"whole local pose", [](Transform& t) { t.setLocalPose({1, 2, 3}, Quaternion::euler({0, 5, 0}), {2, 1, 1}); }},
         {"world position", [](Transform& t) { t.setPosition({4, 4, 4}); }},
         {"world rotation", [](Transform& t) { t.setRotation(Quaternion::euler({0, 0, 45})); }},
         {"euler angles", [](Transform& t) { t.setEulerAngles({0, 90, 0}); }},
@@ -132,6 +133,18 @@ TEST_F(SkeletonRebuild, AJiggledBoneIsPutBackAtEveryRebuild) {
         EXPECT_TRUE(samePose(*spine, {rests[1].position, rests[1].rotation, {1, 1.0f + 0.1f * float(frame), 1}}));
         EXPECT_TRUE(samePose(*head, rests[2])) << "frame " << frame;
         head->setLocalRotation(Quaternion::euler({0, float(frame) * 7, 0}));
+    }
+}
+
+TEST_F(SkeletonRebuild, ABoneMovedForAWhileThenLeftAloneThenMovedOnceIsPutBackEachTime) {
+    // Moved after every rebuild for long enough to be read at every rebuild, then left alone long
+    // enough to be passed by again, then moved once.
+    for (int frame = 0; frame < 200; ++frame) {
+        const bool moving = frame < 100 || frame == 180;
+        if (moving) head->setLocalPosition({0, float(frame), 0});
+        rebuild();
+        ASSERT_TRUE(samePose(*head, rests[2])) << "frame " << frame;
+        ASSERT_TRUE(samePose(*tail, rests[3])) << "frame " << frame;
     }
 }
 
