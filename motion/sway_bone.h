@@ -66,7 +66,8 @@ public:
 
     bool UpdateChangesEachFrame = false;  // copy the root's settings into every bone after its step
     std::vector<Ref<Transform>> Exclusions;  // skipped with everything below them
-    std::vector<Ref<SwayBone>> SwayBones;    // the chain in processing order
+    // The chain in processing order; read at every step, so it lies on the object heap.
+    std::vector<Ref<SwayBone>, ObjectHeapAllocator<Ref<SwayBone>>> SwayBones;
 
     // Lists every non-excluded descendant (depth first, each before its own descendants) with
     // the root's settings and rest states captured now; the list starts afresh.
@@ -97,10 +98,11 @@ private:
         Handle boneHandle;
         int parentIndex = -1;
     };
-    // The chain as last worked out. The step reads it from the one buffer of links. A copy of the
-    // root starts without one and works out the chain of its own list.
+    // The chain as last worked out. The step reads it from the one buffer of links, on the
+    // object heap beside the bones. A copy of the root starts without one and works out the
+    // chain of its own list.
     struct Chain {
-        std::vector<ChainLink> links;
+        std::vector<ChainLink, ObjectHeapAllocator<ChainLink>> links;
         std::vector<Handle> transforms;  // beside links, read only after a destruction
         const Transform* root = nullptr;  // this root's own transform
         uint64_t checkedAt = 0;  // Object::destroyedCount when the links' objects were found

@@ -73,6 +73,9 @@ private:
     Handle handle_;
 };
 
+template <class T>
+class ObjectHeapAllocator;
+
 // The memory scene objects and components are made in.
 //
 // A crowd of avatars is hundreds of thousands of small objects that a frame visits in the order
@@ -115,11 +118,37 @@ public:
 
 private:
     friend class Object;
+    template <class T>
+    friend class ObjectHeapAllocator;
     // At least `size` bytes aligned to `alignment` (a power of two); throws std::bad_alloc when
     // the system has no memory left.
     static void* allocate(std::size_t size, std::size_t alignment);
     // Gives back a block from allocate with the same size and alignment.
     static void release(void* p, std::size_t size, std::size_t alignment) noexcept;
+};
+
+// A standard allocator for the buffers a component reads every frame (the bones a chain steps,
+// the links it keeps between frames): carved from the object heap beside the objects, on its
+// large pages, instead of from the general heap's small ones, where a crowd's thousands of small
+// buffers each cost a page-table walk as well as a cache miss. Buffers larger than
+// ObjectHeap::kLargestBlock come from the global heap, and all of them do under the address
+// sanitizer. Main thread only, like the objects. Throws std::bad_alloc when memory runs out.
+template <class T>
+class ObjectHeapAllocator {
+public:
+    using value_type = T;
+
+    ObjectHeapAllocator() = default;
+    template <class U>
+    ObjectHeapAllocator(const ObjectHeapAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(ObjectHeap::allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ObjectHeap::release(p, n * sizeof(T), alignof(T)); }
+
+    friend bool operator==(const ObjectHeapAllocator&, const ObjectHeapAllocator&) { return true; }
 };
 
 // Asks the memory system for `lines` cache lines from `p` on, ahead of their use. Only a hint,

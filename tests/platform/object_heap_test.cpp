@@ -127,6 +127,34 @@ TEST(ObjectHeap, TheAllocationCounterSeesEveryObjectMade) {
     EXPECT_EQ(ObjectHeap::allocations() - heapBefore, ObjectHeap::enabled() ? 3u : 0u);
 }
 
+// A component's per-frame list made with the heap's allocator: its buffers come from the heap
+// (counted, and never from the general heap) while they fit a block, from the global heap
+// beyond, and the list keeps its contents as it grows out of the heap's blocks and back.
+TEST(ObjectHeap, AListOnTheObjectHeapKeepsItsContentsAndIsCounted) {
+    std::vector<uint64_t, ObjectHeapAllocator<uint64_t>> list;
+    const uint64_t heapBefore = ObjectHeap::allocations();
+    {
+        testing::AllocationWatch watch;
+        list.reserve(12);
+        EXPECT_EQ(watch.count(), 1u);
+        EXPECT_EQ(watch.total(), ObjectHeap::enabled() ? 0u : 12 * sizeof(uint64_t));
+    }
+    EXPECT_EQ(ObjectHeap::allocations() - heapBefore, ObjectHeap::enabled() ? 1u : 0u);
+    EXPECT_EQ(address(list.data()) % alignof(uint64_t), 0u);
+
+    const size_t beyond = 2 * ObjectHeap::kLargestBlock / sizeof(uint64_t);
+    for (uint64_t i = 0; i < beyond; ++i) list.push_back(i * 7);
+    {
+        testing::AllocationWatch watch;
+        list.shrink_to_fit();
+        EXPECT_GE(watch.total(), beyond * sizeof(uint64_t));  // too large for a block
+    }
+    list.resize(12);
+    list.shrink_to_fit();  // back into a block
+    ASSERT_EQ(list.size(), 12u);
+    for (uint64_t i = 0; i < 12; ++i) EXPECT_EQ(list[i], i * 7);
+}
+
 TEST(ObjectHeap, RefsSurviveTheObjectTableMovingToLargePages) {
     // Enough objects for a table of several megabytes.
     constexpr int kObjects = 300'000;
