@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/assert.h"
@@ -44,9 +46,8 @@ std::shared_ptr<const std::vector<Skeleton::Pose>> Skeleton::share(std::vector<P
     // Looked up by a hash of the poses' bytes; a block lives as long as a skeleton holds it.
     using Block = std::vector<Pose>;
     thread_local std::unordered_multimap<uint64_t, std::weak_ptr<const Block>> blocks;
-    uint64_t hash = 1469598103934665603u;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(rests.data());
-    for (size_t i = 0; i < rests.size() * sizeof(Pose); ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+    const uint64_t hash = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(rests.data()), rests.size() * sizeof(Pose)));
     auto [at, end] = blocks.equal_range(hash);
     while (at != end) {
         std::shared_ptr<const Block> block = at->second.lock();
