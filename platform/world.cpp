@@ -199,10 +199,11 @@ void World::forEachLive(uint8_t phase, F&& call) {
     constexpr size_t kNearAhead = 2;
     const std::vector<PhaseEntry>& list = phaseLists_[size_t(phaseList(phase))];
     const size_t n = list.size();
+    auto runs = [](const Component* c) { return c && c->live_ && c->started_ && !c->destroyQueued_; };
     auto liveAt = [&](size_t at, uint8_t fetch) -> const Component* {
         if (at >= n || !(list[at].flags & fetch)) return nullptr;
         const Component* c = components_[list[at].index];
-        return c && c->live_ && c->started_ && !c->destroyQueued_ ? c : nullptr;
+        return runs(c) ? c : nullptr;
     };
     auto fetchObject = [&](size_t at) {
         if (at >= n) return;
@@ -219,7 +220,7 @@ void World::forEachLive(uint8_t phase, F&& call) {
         if (const Component* c = liveAt(i + kDataAhead, detail::kFetchesAhead)) c->fetchAhead();
         if (const Component* c = liveAt(i + kNearAhead, detail::kFetchesNear)) c->fetchAheadNear();
         Component* c = components_[list[i].index];
-        if (c && c->live_ && c->started_ && !c->destroyQueued_) guarded([&] { call(*c); });
+        if (runs(c)) guarded([&] { call(*c); });
     }
 }
 
