@@ -42,11 +42,11 @@ void KeloColorMixerBehaviour::processFrame(Playable& playable, const FrameInfo& 
     // a clip that is over (weight 0) changes nothing.
     bool pushed = false;
     for (int i = 0; i < n; ++i) {
-        const auto* first = playable.input(i).behaviourAs<KeloColorBehaviour>();
+        const auto* first = playable.inputBehaviourAs<KeloColorBehaviour>(i);
         if (!first || !(playable.inputWeight(i) > 0)) continue;
         bool blendedBefore = false;
         for (int j = 0; j < i && !blendedBefore; ++j) {
-            const auto* earlier = playable.input(j).behaviourAs<KeloColorBehaviour>();
+            const auto* earlier = playable.inputBehaviourAs<KeloColorBehaviour>(j);
             blendedBefore = earlier && playable.inputWeight(j) > 0 && earlier->sharedColorName == first->sharedColorName;
         }
         if (blendedBefore) continue;
@@ -54,7 +54,7 @@ void KeloColorMixerBehaviour::processFrame(Playable& playable, const FrameInfo& 
         const OverlayColor* current = bound->getColor(first->sharedColorName);
         Color c = current && current->channelCount() > 0 ? current->channelMask[0] : Color::black();
         for (int k = i; k < n; ++k) {
-            const auto* clip = playable.input(k).behaviourAs<KeloColorBehaviour>();
+            const auto* clip = playable.inputBehaviourAs<KeloColorBehaviour>(k);
             const float w = playable.inputWeight(k);
             if (!clip || !(w > 0) || clip->sharedColorName != first->sharedColorName) continue;
             c = c * (1 - w) + clip->color * w;
@@ -86,7 +86,7 @@ void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo& in
     const int n = playable.inputCount();
     size_t seen = 0;  // the DNA values met so far, in input order: their places in found_
     for (int i = 0; i < n; ++i) {
-        const auto* clip = playable.input(i).behaviourAs<KeloDnaBehaviour>();
+        const auto* clip = playable.inputBehaviourAs<KeloDnaBehaviour>(i);
         if (!clip) continue;
         const float w = playable.inputWeight(i);
         if (info.fetches) info.fetches->note(clip->dnaValues.data(), clip->dnaValues.size() * sizeof(clip->dnaValues[0]));

@@ -32,15 +32,18 @@ public:
     // A copy (a control copied with its template) keeps the registrations; an owner inside
     // the copied template is the copy's counterpart, like every other reference.
     Event(const Event& other) {
-        for (const auto& r : other.handlers_)
-            if (r->active) handlers_.push_back(std::make_unique<Registration>(*r));
+        for (const Registration& r : other.handlers_) {
+            if (!r.active()) continue;
+            handlers_.push_back(Registration{r.owner, r.op, r.call,
+                                             r.bound ? std::make_unique<BoundCall>(*r.bound) : nullptr});
+        }
     }
     Event& operator=(const Event&) = delete;
     // Registers owner.op(args...).
     template <class T>
         requires std::is_base_of_v<Object, T>
     void add(T& owner, void (T::*op)(Args...)) {
-        push(owner, identify(op), [op](Object& target, Args... args) { (static_cast<T&>(target).*op)(args...); });
+        handlers_.push_back(Registration{Ref<Object>(owner), identify(op), &callMember<T>, nullptr});
     }
     // Registers owner.op(bound), ignoring the event's own arguments: a call configured in the
     // scene with a fixed argument (a page index, a text, a sprite).
@@ -71,8 +74,8 @@ public:
     bool contains(const T& owner, Op op) const {
         const Handle h = owner.handle();
         const OpKey key = identify(op);
-        for (const auto& r : handlers_)
-            if (r->active && r->owner.handle() == h && r->op == key) return true;
+        for (const Registration& r : handlers_)
+            if (r.active() && r.owner.handle() == h && r.op == key) return true;
         return false;
     }
     // Takes away the first registration of owner with this operation.
@@ -80,35 +83,41 @@ public:
     void remove(T& owner, Op op) {
         const Handle h = owner.handle();
         const OpKey key = identify(op);
-        for (auto& r : handlers_) {
-            if (r->active && r->owner.handle() == h && r->op == key) {
-                r->active = false;
+        for (Registration& r : handlers_) {
+            if (r.active() && r.owner.handle() == h && r.op == key) {
+                r.deactivate();
                 compact();
                 return;
             }
         }
     }
     void removeAll() {
-        for (auto& r : handlers_) r->active = false;
+        for (Registration& r : handlers_) r.deactivate();
         compact();
     }
     // Registrations whose owner is still alive.
     int count() const {
         int n = 0;
-        for (const auto& r : handlers_)
-            if (r->active && r->owner) ++n;
+        for (const Registration& r : handlers_)
+            if (r.active() && r.owner) ++n;
         return n;
     }
 
     void raise(Args... args) {
         ++raising_;
         for (size_t i = 0, n = handlers_.size(); i < n; ++i) {
-            // Registrations are held by pointer, so one added or removed by a running handler
-            // neither moves nor destroys the call in progress.
-            Registration& r = *handlers_[i];
+            // A running handler may add registrations, which can move the list: the call is taken
+            // out of it first. A registration removed meanwhile stays in the list until the raise
+            // is over, and a bound call lives apart from the list, so neither is destroyed while
+            // it runs.
+            const Registration& r = handlers_[i];
+            if (!r.active()) continue;
             Object* target = r.owner.get();
-            if (!r.active || !target) continue;
-            guarded([&] { r.call(*target, args...); });
+            if (!target) continue;
+            const Call call = r.call;
+            const OpKey op = r.op;
+            const BoundCall* bound = r.bound.get();
+            guarded([&] { call(op, bound, *target, args...); });
         }
         --raising_;
         compact();
@@ -116,15 +125,32 @@ public:
 
 private:
     using OpKey = std::array<unsigned char, 2 * sizeof(void*)>;
+    // A call configured with its own values (a fixed argument), kept apart from the list.
+    using BoundCall = std::function<void(Object&, Args...)>;
+    using Call = void (*)(const OpKey& op, const BoundCall* bound, Object& target, Args... args);
+    // One registration, kept in the list itself so that a raise reads its handlers in a line or
+    // two: the owner, the operation's identity (for remove), how to call it and, for a call with
+    // fixed values, those. A removed one has no call.
     struct Registration {
         Ref<Object> owner;
         OpKey op;
-        std::function<void(Object&, Args...)> call;
-        bool active = true;
+        Call call;
+        std::unique_ptr<BoundCall> bound;
+        bool active() const { return call != nullptr; }
+        void deactivate() { call = nullptr; }
     };
 
-    void push(Object& owner, OpKey op, std::function<void(Object&, Args...)> call) {
-        handlers_.push_back(std::make_unique<Registration>(Registration{Ref<Object>(owner), op, std::move(call)}));
+    // owner.op(args...), the operation read back from its identity.
+    template <class T>
+    static void callMember(const OpKey& key, const BoundCall*, Object& target, Args... args) {
+        void (T::*op)(Args...);
+        std::memcpy(&op, key.data(), sizeof(op));
+        (static_cast<T&>(target).*op)(args...);
+    }
+    static void callBound(const OpKey&, const BoundCall* bound, Object& target, Args... args) { (*bound)(target, args...); }
+
+    void push(Object& owner, OpKey op, BoundCall call) {
+        handlers_.push_back(Registration{Ref<Object>(owner), op, &callBound, std::make_unique<BoundCall>(std::move(call))});
     }
 
     template <class Op>
@@ -135,10 +161,10 @@ private:
         return key;
     }
     void compact() {
-        if (raising_ == 0) std::erase_if(handlers_, [](const auto& r) { return !r->active; });
+        if (raising_ == 0) std::erase_if(handlers_, [](const Registration& r) { return !r.active(); });
     }
 
-    std::vector<std::unique_ptr<Registration>> handlers_;
+    std::vector<Registration> handlers_;
     int raising_ = 0;
 };
 

@@ -26,7 +26,9 @@ void Playable::setInputWeight(int index, float weight) {
 
 Playable& Playable::input(int index) const { return *at(index).playable; }
 
-void Playable::addInput(Playable& input, float weight) { inputs_.push_back({&input, std::isnan(weight) ? 0.0f : clamp01(weight)}); }
+void Playable::addInput(Playable& input, float weight) {
+    inputs_.push_back({&input, input.behaviour_.get(), input.type_, std::isnan(weight) ? 0.0f : clamp01(weight)});
+}
 
 float TimelineClip::weightAt(float time) const {
     if (!covers(time)) return 0;
@@ -92,8 +94,14 @@ void TimelinePlayer::evaluate(float deltaTime) {
             if (t < bindings.size()) notes->note(Object::registryEntry(bindings[t].handle()));
             notes->note(bound);
             g.mixer->noteFetches(*notes);
-            if (!g.mixer->behaviour()) notes->note(g.clips.data(), g.clips.size() * sizeof(g.clips[0]));
-            for (const auto& clip : g.clips) clip->noteFetches(*notes);
+            // A mixer reaches its clips' behaviours through its inputs; without one the clips'
+            // playables are read.
+            if (g.mixer->behaviour()) {
+                for (const auto& clip : g.clips) notes->note(clip->behaviour());
+            } else {
+                notes->note(g.clips.data(), g.clips.size() * sizeof(g.clips[0]));
+                for (const auto& clip : g.clips) clip->noteFetches(*notes);
+            }
         }
         if (PlayableBehaviour* mixer = g.mixer->behaviour()) {
             guarded([&] { mixer->processFrame(*g.mixer, FrameInfo{deltaTime, 1, notes}, bound); });

@@ -72,6 +72,17 @@ public:
     }
 
     int inputCount() const { return int(inputs_.size()); }
+    // The behaviour of an input as a T, as behaviourAs tells it, read from this playable's own
+    // list of inputs: a mixer going through its clips' behaviours reaches no clip playable.
+    // Throws ConfigurationError for an index outside the inputs.
+    template <class T>
+    T* inputBehaviourAs(int index) const {
+        const Input& input = at(index);
+        if constexpr (std::is_final_v<T>)
+            return input.type && *input.type == typeid(T) ? static_cast<T*>(input.behaviour) : nullptr;
+        else
+            return dynamic_cast<T*>(input.behaviour);
+    }
     // Throws ConfigurationError for an index outside the inputs.
     float inputWeight(int index) const;
     // Weights are kept within 0 to 1: larger ones are clamped and NaN counts as 0.
@@ -86,8 +97,11 @@ public:
     }
 
 private:
+    // An input playable keeps its behaviour for life, so the input notes it beside the weight.
     struct Input {
         Playable* playable;
+        PlayableBehaviour* behaviour;
+        const std::type_info* type;
         float weight;
     };
     const Input& at(int index) const;

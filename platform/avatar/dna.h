@@ -80,11 +80,13 @@ std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName);
 
 // Reads and writes one value of one block. Once the block is gone (the avatar was rebuilt
 // on another race) the setter reads as empty and using it throws MissingReferenceError.
-class DnaSetter {
+// A setter fills one cache line, so a crowd changing a value every frame reads one line of the
+// avatar's map for it.
+class alignas(64) DnaSetter {
 public:
     DnaSetter() = default;
     DnaSetter(std::string name, std::weak_ptr<DnaBlock> block, int index)
-        : name_(std::move(name)), block_(std::move(block)), target_(block_.lock().get()), index_(index) {}
+        : block_(std::move(block)), target_(block_.lock().get()), index_(index), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
     int index() const { return index_; }
@@ -109,10 +111,10 @@ private:
     // reference count is touched. Throws MissingReferenceError once it is gone.
     DnaBlock& live() const;
 
-    std::string name_;
     std::weak_ptr<DnaBlock> block_;
     DnaBlock* target_ = nullptr;  // what block_ refers to, used only while block_ is alive
     int index_ = 0;
+    std::string name_;
 };
 
 // The avatar's DNA by value name. A name held by two blocks maps to the first. The setters sit
