@@ -75,8 +75,17 @@ std::shared_ptr<PlayableBehaviour> KeloDnaTrack::createTrackMixer(SceneObject&, 
     return std::make_shared<KeloDnaMixerBehaviour>();
 }
 
+AvatarComponent* KeloDnaMixerBehaviour::avatarOf(Object* playerData) {
+    if (playerData != seenObject_ || seenAt_ != Object::destroyedCount()) {
+        seenObject_ = playerData;
+        seenAvatar_ = asAvatar(playerData);
+        seenAt_ = Object::destroyedCount();
+    }
+    return seenAvatar_;
+}
+
 void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo& info, Object* playerData) {
-    AvatarComponent* avatar = asAvatar(playerData);
+    AvatarComponent* avatar = avatarOf(playerData);
     if (!avatar || !engineFlags().runningGame) return;
     const DnaMap& dna = avatar->dnaMap();
     if (info.fetches) {

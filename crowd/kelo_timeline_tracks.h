@@ -94,6 +94,14 @@ private:
     // The setter of the `at`-th DNA value the clips name this frame.
     const DnaSetter* find(const DnaMap& dna, size_t at, std::string_view name);
 
+    // The bound object as an avatar (null for none or another type), told again only when
+    // another object is bound or an object has been destroyed since: a frame need not read the
+    // object's type.
+    AvatarComponent* avatarOf(Object* playerData);
+    const Object* seenObject_ = nullptr;
+    AvatarComponent* seenAvatar_ = nullptr;
+    uint64_t seenAt_ = 0;
+
     // Where in the avatar's DNA map each value was found the last time (-1 for none), so that
     // a frame reads the setters it needs and no lookup.
     std::vector<int> found_;

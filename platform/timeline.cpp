@@ -52,6 +52,7 @@ void TimelinePlayer::play() {
     evaluations_ = 0;
     time_ = 0;
     playing_ = true;
+    world_ = &world();
     if (!timeline) return;
     for (const auto& track : timeline->tracks) {
         TrackGraph g;
@@ -59,7 +60,7 @@ void TimelinePlayer::play() {
             g.clips.push_back(std::make_unique<Playable>(clip.asset ? clip.asset->createPlayable(sceneObject()) : nullptr));
         g.mixer = std::make_unique<Playable>(track->createTrackMixer(sceneObject(), int(g.clips.size())));
         for (auto& clip : g.clips) g.mixer->addInput(*clip, 0);
-        graph_.push_back(std::move(g));
+        graph_.push_back(std::move(g));  // the tracks' bound objects are resolved at their first evaluation
     }
 }
 
@@ -89,9 +90,8 @@ void TimelinePlayer::evaluate(float deltaTime) {
         if (!manualWeights)
             for (size_t c = 0; c < g.clips.size(); ++c)
                 g.mixer->setInputWeight(int(c), c < track.clips.size() ? track.clips[c].weightAt(time_) : 0.0f);
-        Object* bound = t < bindings.size() ? bindings[t].get() : nullptr;
+        Object* bound = boundObject(t);
         if (notes) {
-            if (t < bindings.size()) notes->note(Object::registryEntry(bindings[t].handle()));
             notes->note(bound);
             g.mixer->noteFetches(*notes);
             // A mixer reaches its clips' behaviours through its inputs; without one the clips'
@@ -115,9 +115,20 @@ void TimelinePlayer::evaluate(float deltaTime) {
     }
 }
 
+Object* TimelinePlayer::boundObject(size_t track) {
+    TrackGraph& g = graph_[track];
+    const Handle handle = track < bindings.size() ? bindings[track].handle() : Handle{};
+    if (g.boundAt != Object::destroyedCount() || !(handle == g.boundHandle)) {
+        g.boundHandle = handle;
+        g.bound = Object::resolve(handle);
+        g.boundAt = Object::destroyedCount();
+    }
+    return g.bound;
+}
+
 void TimelinePlayer::onTimelinePhase() {
     if (!playing_) return;
-    const float dt = world().deltaTime();
+    const float dt = (world_ ? *world_ : world()).deltaTime();
     time_ += dt;
     evaluate(dt);
 }

@@ -209,12 +209,22 @@ protected:
     void fetchAhead() const noexcept override { fetches_.fetch(); }
 
 private:
-    struct TrackGraph {
+    // A track's playables, and its bound object as last resolved from its handle: kept while no
+    // object has been destroyed since (boundAt, the destroyed count then), so a frame reads no
+    // registry entry for it.
+    struct alignas(64) TrackGraph {
         std::vector<std::unique_ptr<Playable>> clips;
         std::unique_ptr<Playable> mixer;
+        Handle boundHandle;
+        Object* bound = nullptr;
+        uint64_t boundAt = 0;
     };
+    // The bound object of the track (none for a missing entry), resolved again only when its
+    // binding names another object or an object has been destroyed since.
+    Object* boundObject(size_t track);
 
     std::vector<TrackGraph> graph_;
+    World* world_ = nullptr;  // the scene object's world, found when the player starts
     bool playing_ = false;
     float time_ = 0;
     static constexpr uint32_t kFramesPerNote = 16;

@@ -71,8 +71,8 @@ Color colorFrom(const nlohmann::json& j) {
 // copied bones when the template was built.
 AvatarComponent::AvatarComponent(const AvatarComponent& other)
     : Component(other),
-      data_(other.data_),
       characterUpdated(other.characterUpdated),
+      data_(other.data_),
       racePreset(other.racePreset),
       predefinedDna(other.predefinedDna),
       preloadWardrobe(other.preloadWardrobe),

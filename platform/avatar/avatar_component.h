@@ -59,25 +59,28 @@ struct WardrobeItem {
     std::shared_ptr<const TextRecipe> recipe;
 };
 
-class AvatarComponent final : public Component {
+class alignas(64) AvatarComponent final : public Component {
     KELO_COMPONENT(AvatarComponent)
 private:
-    // What a DNA-only update reads (a DNA clip reshapes a crowd every frame), together after the
-    // component's own fields: the data record, kept as found while no object has been destroyed
-    // since, and the DNA map with the blocks it was made from.
-    Ref<AvatarData> data_;
+    // What a DNA-only update reads (a DNA clip reshapes a crowd every frame) fills the two lines
+    // after the component's own: the data record, kept as found while no object has been
+    // destroyed since, the DNA map and the first block it was made from, and the event the
+    // update raises.
     mutable AvatarData* dataFound_ = nullptr;
     mutable uint64_t dataFoundAt_ = 0;  // the destroyed count when data_ resolved to dataFound_
+    mutable DnaMap dnaMap_;
     bool built_ = false;
     mutable uint32_t dnaMapBlockCount_ = 0;
-    mutable DnaMap dnaMap_;
-    // The blocks dnaMap_ was made from: the first one, and the others after it.
     mutable std::weak_ptr<DnaBlock> dnaMapFirstBlock_;
-    mutable std::vector<std::weak_ptr<DnaBlock>> dnaMapMoreBlocks_;
 
 public:
     Event<AvatarData&> characterUpdated;  // after every build and update
 
+private:
+    Ref<AvatarData> data_;
+    mutable std::vector<std::weak_ptr<DnaBlock>> dnaMapMoreBlocks_;  // the blocks after the first
+
+public:
     // ---- configuration (scene data) -----------------------------------------------------
     // The race used when the avatar is first built, unless a race was set before.
     std::string racePreset;

@@ -19,15 +19,16 @@ namespace kelo {
 
 // What an avatar is made of: its race, the slots it wears (entries may be empty), its DNA
 // blocks and the shared colours its overlays take.
-struct AvatarRecipe {
+// Its race and DNA blocks, which every rebuild reads, share its first cache line.
+struct alignas(64) AvatarRecipe {
     AvatarRecipe() = default;
     // A deep copy: the copy has its own DNA blocks, slot array and colours.
     AvatarRecipe(const AvatarRecipe& other);
     AvatarRecipe& operator=(const AvatarRecipe&) = delete;
 
     std::shared_ptr<const Race> race;
-    std::vector<std::shared_ptr<SlotInstance>> slots;
     std::vector<std::shared_ptr<DnaBlock>> dna;
+    std::vector<std::shared_ptr<SlotInstance>> slots;
     std::vector<OverlayColor> sharedColors;
 
     // The first DNA block of type T, or null.
@@ -45,7 +46,9 @@ struct AvatarRecipe {
     }
 };
 
-class AvatarData final : public Component {
+// Cache-line aligned: what a rebuild reads and writes (the recipes, the skeleton and the three
+// measures) fills the line after the component's own.
+class alignas(64) AvatarData final : public Component {
     KELO_COMPONENT(AvatarData)
 public:
     AvatarData() = default;

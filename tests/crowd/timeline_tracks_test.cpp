@@ -374,6 +374,26 @@ TEST_F(TimelineTracksTest, ATrackWhoseAvatarIsDestroyedMidPlayStopsChangingIt) {
     for (const LogLine& line : RecordedLog::lines()) EXPECT_EQ(line.level, LogLevel::Warning) << line.text;
 }
 
+TEST_F(TimelineTracksTest, ADnaTrackReboundToAnAvatarMadeAfterItsOwnWasDestroyedDrivesTheNewOne) {
+    auto track = std::make_shared<KeloDnaTrack>();
+    track->clips = {{0, 10, dnaClip({{"headSize", 1.0f}})}};
+    play(track, true);
+    weights({0.5f});
+    director->evaluate(0.02f);
+    EXPECT_FLOAT_EQ(dna("headSize"), 0.75f);
+    avatar->sceneObject().destroy();
+    world.step(0.02f);
+    director->evaluate(0.02f);  // bound to nothing now
+    // Made after the destruction, the newcomer may well take the destroyed avatar's memory.
+    AvatarComponent& newcomer = addAvatar();
+    frame();
+    director->bindings = {Ref<Object>(newcomer)};
+    director->evaluate(0.02f);
+    EXPECT_FLOAT_EQ(newcomer.getDna().at("headSize").get(), 0.75f);
+    director->evaluate(0.02f);
+    EXPECT_FLOAT_EQ(newcomer.getDna().at("headSize").get(), 0.875f);
+}
+
 TEST_F(TimelineTracksTest, TimelineFramesAllocateNothingBetweenColourPushes) {
     director->timeline = everyTrack();
     director->bindings = {Ref<Object>(avatar), Ref<Object>(avatar), Ref<Object>(avatar)};

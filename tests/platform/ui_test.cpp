@@ -23,6 +23,12 @@ public:
         record("remove");
         if (button) button->onClick.remove(*this, &UiProbe::removeSelf);
     }
+    // Registers eight more fixed-page calls on the button each time it is called.
+    void addMore() {
+        record("add");
+        if (button)
+            for (int i = 0; i < 8; ++i) button->onClick.add(*this, &UiProbe::onPage, 7);
+    }
     Ref<Button> button;
 
 protected:
@@ -113,6 +119,31 @@ TEST_F(UiTest, HandlerMayRemoveItselfWhileRaised) {
     button.press();
     button.press();
     EXPECT_EQ(calls, (std::vector<std::string>{"remove", "clicked", "clicked"}));
+}
+
+TEST_F(UiTest, HandlersAddedWhileRaisedRunFromTheNextRaiseOn) {
+    auto& o = world.createObject<RectTransform>("Button");
+    auto& probe = probeOn(o);
+    auto& button = o.addComponent<Button>();
+    probe.button = button;
+    button.onClick.add(probe, &UiProbe::addMore);
+    button.onClick.add(probe, &UiProbe::onPage, 1);
+    const std::vector<std::string> sevens(8, "page 7");
+    button.press();
+    EXPECT_EQ(calls, (std::vector<std::string>{"add", "page 1"}));
+
+    calls.clear();
+    button.press();  // the eight added last time run, the eight added now wait
+    std::vector<std::string> expected{"add", "page 1"};
+    expected.insert(expected.end(), sevens.begin(), sevens.end());
+    EXPECT_EQ(calls, expected);
+
+    calls.clear();
+    button.onClick.remove(probe, &UiProbe::addMore);
+    button.press();
+    expected = {"page 1"};
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), sevens.begin(), sevens.end());
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(UiTest, DestroyedOwnersAreSkipped) {
