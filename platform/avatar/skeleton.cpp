@@ -84,6 +84,8 @@ Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
     everyBone_ = std::move(other.everyBone_);
     everyBoneFound_ = other.everyBoneFound_;
     watching_ = std::move(other.watching_);
+    lastReads_ = std::move(other.lastReads_);
+    lastReadsAt_ = other.lastReadsAt_;
     busyBones_ = other.busyBones_;
     passes_ = other.passes_;
     other.watching_.clear();
@@ -101,6 +103,7 @@ Skeleton& Skeleton::operator=(const Skeleton& other) {
 void Skeleton::tableChanged() {
     boneLists_.clear();
     everyBoneFound_ = false;
+    lastReads_.clear();
 }
 
 void Skeleton::addBone(std::string name, Transform& transform) {
@@ -240,13 +243,10 @@ void Skeleton::beginPoses() {
         watchBones();
     }
     passTable().assign(rests_->begin(), rests_->end());
-    // The end of the pass reads the bones that may have moved, through their entries in the list
-    // of live bones: those entries are asked for now, to be there by then.
-    Object* const* live = everyBone_.objects.data();
-    for (size_t i = 0; i < watches_.size(); ++i) {
-        const BoneWatch watch = watches_[i];
-        if (!watch.settled || Transform::movedSinceCleared(slotOf(watch))) prefetchLines(live + i, 1);
-    }
+    // The end of the pass most likely reads the bones the last one read: their local poses are
+    // asked for now, to be there by then.
+    for (const ReadBone& read : lastReads_)
+        if (read.object) Transform::prefetchLocalPoseAt(static_cast<const Transform*>(read.object));
 }
 
 void Skeleton::watchBones() {
@@ -278,6 +278,7 @@ void Skeleton::watchBones() {
             if (auto* t = static_cast<Transform*>(Object::resolve(handle))) t->unwatchMoves();
     found.erase(std::unique(found.begin(), found.end()), found.end());
     watching_ = std::move(found);
+    lastReads_.reserve(bones_.size());
 }
 
 void Skeleton::unwatchBones() {
@@ -306,16 +307,31 @@ void Skeleton::commitPoses() {
             if (watch.movedBefore) watches_[i].movedBefore = false;  // unmoved since
             continue;
         }
-        if (live[i]) toRead[reads++] = uint32_t(i);
+        toRead[reads++] = uint32_t(i);
     }
+    // The same bones as the last pass read, while their transforms then are still alive, are
+    // found in the short list it left; other bones are found among every bone's (a destroyed
+    // one is none), and the list is made again.
+    bool sameReads = reads == lastReads_.size() && lastReadsAt_ == everyBone_.checkedAt;
+    for (size_t k = 0; sameReads && k < reads; ++k) sameReads = lastReads_[k].index == toRead[k];
+    if (!sameReads) {
+        lastReads_.clear();
+        for (size_t k = 0; k < reads; ++k) lastReads_.push_back({toRead[k], live[toRead[k]]});
+        lastReadsAt_ = everyBone_.checkedAt;
+    }
+    const ReadBone* const read = lastReads_.data();
     // The bones live apart in memory: each one's local pose is asked for well ahead of its
     // compare, so that many are on their way at once.
     constexpr size_t kAhead = 24;
-    for (size_t k = 0; k < std::min(kAhead, reads); ++k) static_cast<Transform*>(live[toRead[k]])->prefetchLocalPose();
+    const auto prefetch = [read](size_t k) {
+        if (read[k].object) Transform::prefetchLocalPoseAt(static_cast<const Transform*>(read[k].object));
+    };
+    for (size_t k = 0; k < std::min(kAhead, reads); ++k) prefetch(k);
     for (size_t k = 0; k < reads; ++k) {
-        if (k + kAhead < reads) static_cast<Transform*>(live[toRead[k + kAhead]])->prefetchLocalPose();
-        const size_t i = toRead[k];
-        auto* t = static_cast<Transform*>(live[i]);
+        if (k + kAhead < reads) prefetch(k + kAhead);
+        auto* t = static_cast<Transform*>(read[k].object);
+        if (!t) continue;  // a destroyed bone
+        const size_t i = read[k].index;
         const Pose& pose = poses[i];
         // Written whole when any part differs: the parts that hold their bits already take the
         // same bits again.

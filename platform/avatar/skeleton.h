@@ -226,6 +226,17 @@ private:
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
     mutable BoneList everyBone_{nullptr, {}, 0, {}, {}, {}};
 
+    // The bones the last pass's end read, in table order, with their transforms as resolved
+    // then. While a pass reads the same bones and no object has been destroyed since
+    // (lastReadsAt_), it takes their transforms from here, a line or two, instead of from the
+    // entries of every bone, which lie apart; emptied whenever the bone table changes.
+    struct ReadBone {
+        uint32_t index;
+        Object* object;
+    };
+    std::vector<ReadBone> lastReads_;
+    uint64_t lastReadsAt_ = 0;
+
     std::vector<Bone> bones_;
     // (hash, index into bones_), sorted by hash for allocation-free lookups.
     std::vector<std::pair<NameHash, int>> byHash_;
