@@ -151,10 +151,14 @@ struct SwayRootBone::ChainBlock {
             ancestors()[ancestorCount++] = t;
     }
 };
-SwayRootBone::OwnedChain::~OwnedChain() {
-    if (block_)
-        ObjectHeapAllocator<ChainBlock::Line>().deallocate(reinterpret_cast<ChainBlock::Line*>(block_),
-                                                           ChainBlock::lines(block_->capacity));
+
+SwayRootBone::OwnedChain::~OwnedChain() { release(); }
+
+void SwayRootBone::OwnedChain::release() {
+    if (!block_) return;
+    ObjectHeapAllocator<ChainBlock::Line>().deallocate(reinterpret_cast<ChainBlock::Line*>(block_),
+                                                       ChainBlock::lines(block_->capacity));
+    block_ = nullptr;
 }
 
 void SwayRootBone::OwnedChain::forget() {
@@ -166,7 +170,7 @@ SwayRootBone::ChainBlock& SwayRootBone::OwnedChain::fit(size_t links) {
     if (block_ && block_->capacity >= links) return *block_;
     const size_t capacity = std::max(links, block_ ? size_t(block_->capacity) * 2 : size_t(1));
     ChainBlock::Line* memory = ObjectHeapAllocator<ChainBlock::Line>().allocate(ChainBlock::lines(capacity));
-    this->~OwnedChain();
+    release();
     block_ = new (memory) ChainBlock;
     block_->capacity = uint32_t(capacity);
     return *block_;
@@ -175,33 +179,42 @@ SwayRootBone::ChainBlock& SwayRootBone::OwnedChain::fit(size_t links) {
 SwayRootBone::ChainBlock& SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
     const size_t n = SwayBones.size();
-    ChainBlock& chain = chain_.fit(std::min(n, ChainBlock::kMostLinks));
+    ChainBlock& chain = chain_.fit(n);
     const Transform& root = transform();
     chain.root = &root;
     chain.checkedAt = Object::destroyedCount();
     chain.noteAncestors();
     chain.isChain = n <= ChainBlock::kMostLinks;
-    chain.count = chain.isChain ? uint32_t(n) : 0;
+    chain.count = uint32_t(n);
     ChainBlock::Link* links = chain.links();
     int16_t* parents = chain.parents();
-    for (size_t i = 0; i < chain.count; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         SwayBone& bone = *SwayBones[i];
         Transform& t = bone.transform();
-        const Transform* parent = t.parent();
         KELO_ASSERT(stepLine(&bone) == reinterpret_cast<const char*>(&bone.inertia) &&
                         reinterpret_cast<const char*>(&bone.listedAs_ + 1) <= stepLine(&bone) + 64,
                     "a sway bone's settings, state and copied handle fill the line after the component's own");
         bone.listedAs_ = bone.handle();
+        links[i] = {&bone, &t};
+        // A list that is no chain steps bone by bone: only the list is kept, to notice a change.
+        if (!chain.isChain) continue;
+        const Transform* parent = t.parent();
         int parentIndex = parent == &root ? -1 : -2;
         for (size_t j = 0; j < i; ++j) {
             if (links[j].transform == &t) chain.isChain = false;  // listed twice
             if (links[j].transform == parent) parentIndex = int(j);
         }
         if (parentIndex == -2 || &t == &root) chain.isChain = false;
-        links[i] = {&bone, &t};
         parents[i] = int16_t(parentIndex);
     }
     return chain;
+}
+
+bool SwayRootBone::listUnchanged(const ChainBlock& chain) const {
+    const ChainBlock::Link* links = chain.links();
+    for (size_t i = 0; i < chain.count; ++i)
+        if (links[i].bone->listedAs_ != SwayBones[i].handle()) return false;
+    return true;
 }
 
 bool SwayRootBone::chainSurvived(ChainBlock& chain) const {
@@ -292,6 +305,8 @@ void SwayRootBone::onFixedStep() {
     ChainBlock* found = chain_.get();
     if (found && found->checkedAt != Object::destroyedCount() && !chainSurvived(*found)) found = nullptr;
     ChainBlock* chain = found && found->count == SwayBones.size() ? found : &buildChain();
+    // A list that is no chain is checked here; a chain is checked as it is gathered.
+    if (!chain->isChain && chain == found && !listUnchanged(*chain)) chain = &buildChain();
 
     // Gather: each bone's local pose and state, checking on the way that the list still names it
     // and that it still hangs where the chain says. A bone listed or hung otherwise has the chain

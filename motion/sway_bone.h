@@ -114,6 +114,8 @@ private:
         void forget();
 
     private:
+        void release();
+
         ChainBlock* block_ = nullptr;
     };
 
@@ -123,6 +125,8 @@ private:
     // After objects were destroyed: whether the list still holds, alive, exactly the bones the
     // chain was worked out for (then the chain is kept, its objects known good again).
     bool chainSurvived(ChainBlock& chain) const;
+    // Whether the list still names exactly the bones the chain was worked out for, in order.
+    bool listUnchanged(const ChainBlock& chain) const;
     // Copies every bone's local pose and state into the step's working values, checking that the
     // list still names it and that it still hangs where the chain says; false at the first bone
     // listed or hung otherwise.
