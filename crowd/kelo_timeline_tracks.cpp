@@ -89,11 +89,11 @@ void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo& in
     if (!avatar || !engineFlags().runningGame) return;
     const DnaMap& dna = avatar->dnaMap();
     if (info.fetches) {
-        info.fetches->note(found_.data(), found_.size() * sizeof(int));
+        info.fetches->note(foundMore_.data(), foundMore_.size() * sizeof(int));
         avatar->noteDnaMapFetches(*info.fetches);
     }
     const int n = playable.inputCount();
-    size_t seen = 0;  // the DNA values met so far, in input order: their places in found_
+    size_t seen = 0;  // the DNA values met so far, in input order: their places in found()
     for (int i = 0; i < n; ++i) {
         const auto* clip = playable.inputBehaviourAs<KeloDnaBehaviour>(i);
         if (!clip) continue;
@@ -113,15 +113,17 @@ const DnaSetter* KeloDnaMixerBehaviour::find(const DnaMap& dna, size_t at, std::
     // Where the value was found the last time, if the map still holds it there; a map made
     // again (a race change) or a clip given other names is looked up afresh.
     const std::span<const DnaSetter> entries = dna.entries();
-    if (at < found_.size()) {
-        const int last = found_[at];
-        if (last >= 0 && size_t(last) < entries.size() && entries[size_t(last)].name() == name) return &entries[size_t(last)];
-    } else {
-        found_.resize(at + 1, -1);
-    }
+    int& place = found(at);
+    if (place >= 0 && size_t(place) < entries.size() && entries[size_t(place)].name() == name) return &entries[size_t(place)];
     const DnaSetter* setter = dna.find(name);
-    found_[at] = setter ? int(setter - entries.data()) : -1;
+    place = setter ? int(setter - entries.data()) : -1;
     return setter;
+}
+
+int& KeloDnaMixerBehaviour::found(size_t at) {
+    if (at < kFoundInline) return foundFirst_[at];
+    if (at - kFoundInline >= foundMore_.size()) foundMore_.resize(at - kFoundInline + 1, -1);
+    return foundMore_[at - kFoundInline];
 }
 
 // ---- race -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // clips in a mixer; race and wardrobe clips act on their own while they are active. What the
 // tracks change stays on the avatar after the clips end.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ public:
 
 // ---- DNA ------------------------------------------------------------------------------------
 
-class KeloDnaBehaviour final : public PlayableBehaviour {
+// Cache-line aligned, as the mixer of a crowd's clip reads it every frame.
+class alignas(64) KeloDnaBehaviour final : public PlayableBehaviour {
 public:
     struct DnaTuple {
         std::string Name;  // a DNA name of the avatar
@@ -85,8 +87,9 @@ public:
 // Moves the avatar's DNA towards each clip's values by the clip's weight, every frame while the
 // game runs (not in an editor preview): value := w × Value + (1 − w) × value, for every clip in
 // track order, whatever its weight; names the avatar lacks are skipped. A clip with
-// rebuildImmediately then asks for a DNA-only update.
-class KeloDnaMixerBehaviour final : public PlayableBehaviour {
+// rebuildImmediately then asks for a DNA-only update. What a frame reads fills the mixer's first
+// cache line.
+class alignas(64) KeloDnaMixerBehaviour final : public PlayableBehaviour {
 public:
     void processFrame(Playable& playable, const FrameInfo& info, Object* playerData) override;
 
@@ -103,8 +106,12 @@ private:
     uint64_t seenAt_ = 0;
 
     // Where in the avatar's DNA map each value was found the last time (-1 for none), so that
-    // a frame reads the setters it needs and no lookup.
-    std::vector<int> found_;
+    // a frame reads the setters it needs and no lookup: the first few values' places in the
+    // mixer itself, the others' after them.
+    static constexpr size_t kFoundInline = 4;
+    std::array<int, kFoundInline> foundFirst_{-1, -1, -1, -1};
+    std::vector<int> foundMore_;
+    int& found(size_t at);
 };
 
 class KeloDnaTrack final : public TrackAsset {

@@ -184,7 +184,8 @@ void Skeleton::setRotation(NameHash hash, Quaternion rotation) {
     }
 }
 
-void Skeleton::recheck(BoneList& list) {
+template <class List>
+void Skeleton::recheck(List& list) {
     if (list.checkedAt == Object::destroyedCount()) return;
     Object::resolve(list.transforms, list.objects);
     list.checkedAt = Object::destroyedCount();
@@ -193,16 +194,20 @@ void Skeleton::recheck(BoneList& list) {
 Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
     for (BoneList& list : boneLists_)
         if (list.bones == bones.data() && list.objects.size() == bones.size()) return list;
-    BoneList list{bones.data(), std::vector<Object*>(bones.size()), 0, {}, std::vector<int>(bones.size(), -1),
-                  std::vector<Handle>(bones.size())};
+    BoneList list;
+    list.bones = bones.data();
+    list.objects.resize(bones.size());
+    list.indices.assign(bones.size(), -1);
+    list.transforms.resize(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) {
         if (const int index = find(bones[i]); index >= 0) {
             list.indices[i] = index;
             list.transforms[i] = bones_[size_t(index)].transform.handle();
         }
     }
-    if (bones_.size() < kNarrowNone)
-        for (const int index : list.indices) list.narrow.push_back(index < 0 ? kNarrowNone : uint8_t(index));
+    list.narrowed = bones_.size() < kNarrowNone && bones.size() <= kNarrowCapacity;
+    if (list.narrowed)
+        for (size_t i = 0; i < bones.size(); ++i) list.narrow[i] = list.indices[i] < 0 ? kNarrowNone : uint8_t(list.indices[i]);
     Object::resolve(list.transforms, list.objects);
     list.checkedAt = Object::destroyedCount();
     return boneLists_.emplace_back(std::move(list));
@@ -244,9 +249,10 @@ void Skeleton::beginPoses() {
     }
     passTable().assign(rests_->begin(), rests_->end());
     // The end of the pass most likely reads the bones the last one read: their local poses are
-    // asked for now, to be there by then.
-    for (const ReadBone& read : lastReads_)
-        if (read.object) Transform::prefetchLocalPoseAt(static_cast<const Transform*>(read.object));
+    // asked for now, to be there by then, unless an object has been destroyed since.
+    if (lastReadsAt_ == Object::destroyedCount())
+        for (const ReadBone& read : lastReads_)
+            if (read.object) Transform::prefetchLocalPoseAt(static_cast<const Transform*>(read.object));
 }
 
 void Skeleton::watchBones() {

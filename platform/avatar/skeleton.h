@@ -118,7 +118,7 @@ public:
         PassPoses(Skeleton& skeleton, const std::array<NameHash, N>& bones) {
             const BoneList& list = skeleton.boneList(bones);
             Pose* const table = skeleton.passTable().data();
-            if (!list.narrow.empty()) {
+            if (list.narrowed) {
                 const uint8_t* at = list.narrow.data();
                 for (size_t i = 0; i < N; ++i) poses_[i] = at[i] == kNarrowNone ? nullptr : table + at[i];
             } else {
@@ -157,24 +157,34 @@ private:
     // The bones of one fixed list, found in the bone table: the index and the handle of each
     // one's transform (-1 and none for a bone the skeleton lacks), and the objects the handles
     // resolved to when the destroyed count was `checkedAt`. A pose pass reads the indices as a
-    // byte each (`narrow`, kNarrowNone for a bone the skeleton lacks) while the table has fewer
-    // bones than kNarrowNone, and `indices` only beyond; what a pass reads comes first.
-    struct BoneList {
-        const NameHash* bones;
+    // byte each, in the list's own first two lines (`narrow`, kNarrowNone for a bone the
+    // skeleton lacks), when the table has fewer bones than kNarrowNone and the list is no longer
+    // than kNarrowCapacity; from `indices` otherwise.
+    static constexpr uint8_t kNarrowNone = 0xFF;
+    static constexpr size_t kNarrowCapacity = 87;
+    struct alignas(64) BoneList {
+        const NameHash* bones = nullptr;
         std::vector<Object*> objects;
-        uint64_t checkedAt;
-        std::vector<uint8_t> narrow;
+        uint64_t checkedAt = 0;
+        bool narrowed = false;
+        std::array<uint8_t, kNarrowCapacity> narrow;
         std::vector<int> indices;
         std::vector<Handle> transforms;
     };
-    static constexpr uint8_t kNarrowNone = 0xFF;
+    // Every bone's transform, in table order, the same way.
+    struct EveryBone {
+        std::vector<Object*> objects;
+        uint64_t checkedAt = 0;
+        std::vector<Handle> transforms;
+    };
     BoneList& boneList(std::span<const NameHash> bones) const;
     // The live objects behind the transforms of `bones` (as long as `bones`), until the bone
     // table changes.
     std::span<Object* const> liveObjects(std::span<const NameHash> bones) const;
     // The live transform objects of every bone, in table order, until the bone table changes.
     std::span<Object* const> liveBoneObjects() const;
-    static void recheck(BoneList& list);
+    template <class List>
+    static void recheck(List& list);
     void tableChanged();
     // Watches the transforms of the bone table just found, and stops watching those it no longer
     // holds; every bone counts as unsettled. Finds the shared rest poses.
@@ -224,7 +234,7 @@ private:
     // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
     mutable std::vector<BoneList> boneLists_;
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
-    mutable BoneList everyBone_{nullptr, {}, 0, {}, {}, {}};
+    mutable EveryBone everyBone_;
 
     // The bones the last pass's end read, in table order, with their transforms as resolved
     // then. While a pass reads the same bones and no object has been destroyed since

@@ -124,6 +124,36 @@ TEST_F(SkeletonPosePass, EveryBoneStartsAtRestAndTakesItsEditsOnlyWhenThePassEnd
     EXPECT_EQ(tail.localPosition(), (Vector3{0, 2, -1}));
 }
 
+// Bone lists of a pass for tables of any size: the edits through a list land on its own bones.
+template <size_t N>
+void expectPassPosesReachTheirBones(int tableSize, const char* what) {
+    SCOPED_TRACE(what);
+    World world;
+    std::vector<Transform*> bones;
+    for (int i = 0; i < tableSize; ++i) bones.push_back(&world.createObject("B" + std::to_string(i)).transform());
+    // The list names the last N - 1 bones of the table, first to last, then one it lacks.
+    static std::array<NameHash, N> list;
+    for (size_t k = 0; k + 1 < N; ++k) list[k] = nameHash("B" + std::to_string(size_t(tableSize) - (N - 1) + k));
+    list[N - 1] = nameHash("Missing");
+    Skeleton skeleton;
+    for (int i = 0; i < tableSize; ++i) skeleton.addBone("B" + std::to_string(i), *bones[size_t(i)]);
+    for (int pass = 0; pass < 2; ++pass) {
+        const Skeleton::PosePass posing(skeleton);
+        const Skeleton::PassPoses<N> poses(skeleton, list);
+        EXPECT_EQ(poses[N - 1], nullptr);
+        for (size_t k = 0; k + 1 < N; ++k) poses[k]->scale = {float(k + 2), 1, float(pass + 1)};
+    }
+    for (size_t k = 0; k + 1 < N; ++k)
+        EXPECT_EQ(bones[size_t(tableSize) - (N - 1) + k]->localScale(), (Vector3{float(k + 2), 1, 2})) << "bone " << k;
+    EXPECT_EQ(bones[0]->localScale(), Vector3::one());
+}
+
+TEST(SkeletonPassPoses, ReachTheirBonesInTablesOfAnySize) {
+    expectPassPosesReachTheirBones<3>(20, "a small table");
+    expectPassPosesReachTheirBones<3>(300, "bones beyond the 255th");
+    expectPassPosesReachTheirBones<100>(120, "a list of a hundred bones");
+}
+
 TEST_F(SkeletonPosePass, APassEndedByAnErrorStillPutsEveryBoneAtRest) {
     Transform& head = movedBone("Head", {0, 1, 0});
     EXPECT_THROW(
