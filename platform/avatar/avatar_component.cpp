@@ -71,12 +71,13 @@ Color colorFrom(const nlohmann::json& j) {
 // copied bones when the template was built.
 AvatarComponent::AvatarComponent(const AvatarComponent& other)
     : Component(other),
+      data_(other.data_),
+      characterUpdated(other.characterUpdated),
       racePreset(other.racePreset),
       predefinedDna(other.predefinedDna),
       preloadWardrobe(other.preloadWardrobe),
       defaultAnimationController(other.defaultAnimationController),
       characterCreated(other.characterCreated),
-      characterUpdated(other.characterUpdated),
       recipeUpdated(other.recipeUpdated),
       race_(other.race_),
       pendingRaceName_(other.pendingRaceName_),
@@ -85,7 +86,6 @@ AvatarComponent::AvatarComponent(const AvatarComponent& other)
       queuedDna_(other.queuedDna_),
       resetQueuedDna_(other.resetQueuedDna_),
       hasQueuedDna_(other.hasQueuedDna_),
-      data_(other.data_),
       rootBone_(other.rootBone_),
       builtRig_(other.builtRig_) {}
 
@@ -185,7 +185,7 @@ void AvatarComponent::clearColor(std::string_view name, bool updateTexture) {
 }
 
 void AvatarComponent::updateColors(bool triggerRebuild) {
-    AvatarData* data = data_.get();
+    AvatarData* data = liveData();
     if (!built_ || !data || !data->recipe) return;
     data->recipe->sharedColors = colors_;
     ++textureBuilds_;
@@ -202,16 +202,20 @@ DnaMap AvatarComponent::getDna() const {
 }
 
 const DnaMap& AvatarComponent::dnaMap() const {
-    AvatarData* data = data_.get();
+    AvatarData* data = liveData();
     static const std::vector<std::shared_ptr<DnaBlock>> kNoBlocks;
     const auto& blocks = data && data->recipe ? data->recipe->dna : kNoBlocks;
     // The same blocks when each kept reference shares its block's owner; no count is touched.
-    bool same = blocks.size() == dnaMapBlocks_.size();
-    for (size_t i = 0; same && i < blocks.size(); ++i)
-        same = !dnaMapBlocks_[i].owner_before(blocks[i]) && !blocks[i].owner_before(dnaMapBlocks_[i]);
+    const auto sameOwner = [](const std::weak_ptr<DnaBlock>& kept, const std::shared_ptr<DnaBlock>& block) {
+        return !kept.owner_before(block) && !block.owner_before(kept);
+    };
+    bool same = blocks.size() == dnaMapBlockCount_ && (blocks.empty() || sameOwner(dnaMapFirstBlock_, blocks[0]));
+    for (size_t i = 1; same && i < blocks.size(); ++i) same = sameOwner(dnaMapMoreBlocks_[i - 1], blocks[i]);
     if (!same) {
         dnaMap_ = getDna();
-        dnaMapBlocks_.assign(blocks.begin(), blocks.end());
+        dnaMapBlockCount_ = uint32_t(blocks.size());
+        dnaMapFirstBlock_ = blocks.empty() ? std::weak_ptr<DnaBlock>() : std::weak_ptr<DnaBlock>(blocks[0]);
+        dnaMapMoreBlocks_.assign(blocks.begin() + (blocks.empty() ? 0 : 1), blocks.end());
     }
     return dnaMap_;
 }
@@ -219,10 +223,10 @@ const DnaMap& AvatarComponent::dnaMap() const {
 void AvatarComponent::noteDnaMapFetches(FetchNotes& notes) const {
     notes.note(&data_, sizeof(data_));
     notes.note(&dnaMap_, sizeof(dnaMap_));
-    notes.note(&dnaMapBlocks_, sizeof(dnaMapBlocks_));
-    notes.note(Object::registryEntry(data_.handle()));
-    notes.note(dnaMapBlocks_.data(), dnaMapBlocks_.size() * sizeof(dnaMapBlocks_[0]));
-    const AvatarData* data = data_.get();
+    notes.note(&dnaMapMoreBlocks_, sizeof(dnaMapMoreBlocks_));
+    if (dataFoundAt_ != Object::destroyedCount()) notes.note(Object::registryEntry(data_.handle()));
+    notes.note(dnaMapMoreBlocks_.data(), dnaMapMoreBlocks_.size() * sizeof(dnaMapMoreBlocks_[0]));
+    const AvatarData* data = liveData();
     if (!data) return;
     notes.note(&data->recipe, sizeof(data->recipe));
     notes.note(&data->skeleton, sizeof(data->skeleton));
@@ -233,7 +237,7 @@ void AvatarComponent::noteDnaMapFetches(FetchNotes& notes) const {
 }
 
 std::vector<std::shared_ptr<DnaBlock>> AvatarComponent::dnaBlocks() const {
-    AvatarData* data = data_.get();
+    AvatarData* data = liveData();
     if (!data || !data->recipe) return {};
     return data->recipe->dna;
 }
@@ -262,11 +266,11 @@ void AvatarComponent::build(bool restoreDna, bool /*skipBundleCheck: nothing is 
     std::vector<std::shared_ptr<SlotInstance>> slots;
     for (const RecipeSlot* s : recipeSlots) slots.push_back(makeSlot(*s));
 
-    AvatarData* data = data_.get();
+    AvatarData* data = liveData();
     if (!data) {
         data = sceneObject().getComponent<AvatarData>();
         if (!data) data = &sceneObject().addComponent<AvatarData>();
-        data_ = Ref<AvatarData>(data);
+        setData(*data);
     }
     if (!data->recipe) data->recipe = std::make_shared<AvatarRecipe>();
     AvatarRecipe& recipe = *data->recipe;
@@ -317,16 +321,17 @@ void AvatarComponent::build(bool restoreDna, bool /*skipBundleCheck: nothing is 
 }
 
 void AvatarComponent::forceUpdate(bool dnaDirty, bool textureDirty, bool meshDirty) {
-    if (!built_ || !data_) return;
+    AvatarData* data = liveData();
+    if (!built_ || !data) return;
     if (meshDirty) {
         build(true);
         return;
     }
     if (textureDirty) {
-        data_->recipe->sharedColors = colors_;
+        data->recipe->sharedColors = colors_;
         ++textureBuilds_;
     }
-    if (dnaDirty) convertDna(*data_);
+    if (dnaDirty) convertDna(*data);
     if (dnaDirty || textureDirty) raise(characterUpdated);
 }
 
@@ -339,7 +344,7 @@ void AvatarComponent::fillDna(AvatarRecipe& recipe, const Race& race, bool keepV
     if (keepValues)
         for (const auto& block : recipe.dna)
             if (block->typeName() == type) return;
-    std::shared_ptr<DnaBlock> block = makeDnaBlock(type);
+    std::shared_ptr<DnaBlock> block = makeSharedDnaBlock(type);
     if (!block) throw ConfigurationError("The avatar package has no DNA of type '" + type + "'.");
     for (const DnaValue& v : race.baseDna)
         if (int i = block->indexOf(v.name); i >= 0) block->setValue(i, v.value);
@@ -407,8 +412,15 @@ void AvatarComponent::convertDna(AvatarData& data) {
 }
 
 void AvatarComponent::raise(Event<AvatarData&>& event) {
-    AvatarData& data = *data_;
-    event.raise(data);
+    AvatarData* data = liveData();
+    if (!data) throw MissingReferenceError("The referenced object is missing or has been destroyed.");
+    event.raise(*data);
+}
+
+void AvatarComponent::setData(AvatarData& data) {
+    data_ = Ref<AvatarData>(data);
+    dataFound_ = &data;
+    dataFoundAt_ = Object::destroyedCount();
 }
 
 std::string AvatarComponent::currentRecipeText(bool backwardsCompatible) const {

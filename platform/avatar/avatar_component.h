@@ -61,7 +61,23 @@ struct WardrobeItem {
 
 class AvatarComponent final : public Component {
     KELO_COMPONENT(AvatarComponent)
+private:
+    // What a DNA-only update reads (a DNA clip reshapes a crowd every frame), together after the
+    // component's own fields: the data record, kept as found while no object has been destroyed
+    // since, and the DNA map with the blocks it was made from.
+    Ref<AvatarData> data_;
+    mutable AvatarData* dataFound_ = nullptr;
+    mutable uint64_t dataFoundAt_ = 0;  // the destroyed count when data_ resolved to dataFound_
+    bool built_ = false;
+    mutable uint32_t dnaMapBlockCount_ = 0;
+    mutable DnaMap dnaMap_;
+    // The blocks dnaMap_ was made from: the first one, and the others after it.
+    mutable std::weak_ptr<DnaBlock> dnaMapFirstBlock_;
+    mutable std::vector<std::weak_ptr<DnaBlock>> dnaMapMoreBlocks_;
+
 public:
+    Event<AvatarData&> characterUpdated;  // after every build and update
+
     // ---- configuration (scene data) -----------------------------------------------------
     // The race used when the avatar is first built, unless a race was set before.
     std::string racePreset;
@@ -74,7 +90,6 @@ public:
 
     // ---- events -------------------------------------------------------------------------
     Event<AvatarData&> characterCreated;  // after the first build
-    Event<AvatarData&> characterUpdated;  // after every build and update
     Event<AvatarData&> recipeUpdated;     // after every build (wardrobe, race or colours changed)
 
     AvatarComponent() = default;
@@ -150,7 +165,7 @@ public:
     bool isBuilt() const { return built_; }
     int buildCount() const { return buildCount_; }
     // The avatar data record, or null before the first build.
-    AvatarData* data() const { return data_.get(); }
+    AvatarData* data() const { return liveData(); }
 
     // ---- recipe text --------------------------------------------------------------------
     // The avatar as the package's own recipe text (JSON: race, wardrobe, colours, DNA). With
@@ -173,6 +188,15 @@ private:
     void fillDna(AvatarRecipe& recipe, const Race& race, bool keepValues, bool restoreDna);
     void convertDna(AvatarData& data);
     void raise(Event<AvatarData&>& event);
+    // The data record, or null before the first build.
+    AvatarData* liveData() const {
+        if (dataFoundAt_ != Object::destroyedCount() || !dataFound_) {
+            dataFound_ = data_.get();
+            dataFoundAt_ = Object::destroyedCount();
+        }
+        return dataFound_;
+    }
+    void setData(AvatarData& data);
 
     std::shared_ptr<const Race> race_;
     std::string pendingRaceName_;
@@ -181,14 +205,10 @@ private:
     std::vector<DnaValue> queuedDna_;
     bool resetQueuedDna_ = false;
     bool hasQueuedDna_ = false;
-    Ref<AvatarData> data_;
     Ref<Transform> rootBone_;
     std::shared_ptr<const Rig> builtRig_;
-    bool built_ = false;
     int buildCount_ = 0;
     int textureBuilds_ = 0;
-    mutable DnaMap dnaMap_;
-    mutable std::vector<std::weak_ptr<DnaBlock>> dnaMapBlocks_;  // the blocks dnaMap_ was made from
 };
 
 }  // namespace kelo

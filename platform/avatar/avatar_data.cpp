@@ -6,7 +6,7 @@ namespace kelo {
 
 AvatarRecipe::AvatarRecipe(const AvatarRecipe& other)
     : race(other.race), slots(other.slots), sharedColors(other.sharedColors) {
-    for (const auto& block : other.dna) dna.push_back(block ? std::shared_ptr<DnaBlock>(block->copy()) : nullptr);
+    for (const auto& block : other.dna) dna.push_back(block ? block->copyShared() : nullptr);
 }
 
 AvatarData::AvatarData(const AvatarData& other)

@@ -3,6 +3,8 @@
 // to their handlers.
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/animator.h"
@@ -29,10 +31,16 @@ struct AvatarRecipe {
     std::vector<OverlayColor> sharedColors;
 
     // The first DNA block of type T, or null.
+    // A final T (the humanoid block) is told by the block's exact type.
     template <class T>
     T* dnaBlock() const {
-        for (const auto& block : dna)
-            if (auto* match = dynamic_cast<T*>(block.get())) return match;
+        for (const auto& block : dna) {
+            if constexpr (std::is_final_v<T>) {
+                if (block && typeid(*block) == typeid(T)) return static_cast<T*>(block.get());
+            } else if (auto* match = dynamic_cast<T*>(block.get())) {
+                return match;
+            }
+        }
         return nullptr;
     }
 };

@@ -97,6 +97,11 @@ std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName) {
     return nullptr;
 }
 
+std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName) {
+    if (typeName == HumanoidDna::kTypeName) return std::make_shared<HumanoidDna>();
+    return nullptr;
+}
+
 DnaBlock& DnaSetter::live() const {
     if (block_.expired()) throw MissingReferenceError("The DNA value '" + name_ + "' belongs to an avatar build that is gone.");
     return *target_;

@@ -31,6 +31,8 @@ public:
     virtual float getValue(int index) const = 0;
     virtual void setValue(int index, float value) = 0;
     virtual std::unique_ptr<DnaBlock> copy() const = 0;
+    // The same copy, made with its reference count beside it (see makeSharedDnaBlock).
+    virtual std::shared_ptr<DnaBlock> copyShared() const { return copy(); }
     // Where the value at the index is held, for fetching it ahead; the block itself by default.
     virtual const void* valueAddress(int /*index*/) const { return this; }
 
@@ -63,6 +65,7 @@ struct HumanoidDna final : DnaBlock {
     float getValue(int index) const override;
     void setValue(int index, float value) override;
     std::unique_ptr<DnaBlock> copy() const override { return std::make_unique<HumanoidDna>(*this); }
+    std::shared_ptr<DnaBlock> copyShared() const override { return std::make_shared<HumanoidDna>(*this); }
     const void* valueAddress(int index) const override;
 
 private:
@@ -71,6 +74,9 @@ private:
 
 // Makes an empty block of a DNA type; null for a type the package does not know.
 std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName);
+// The same block for an avatar's recipe, made in one piece with its reference count, so that a
+// DNA setter checking it alive reads a line it reads the values from anyway.
+std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName);
 
 // Reads and writes one value of one block. Once the block is gone (the avatar was rebuilt
 // on another race) the setter reads as empty and using it throws MissingReferenceError.

@@ -21,9 +21,11 @@ bool sameBits(const T& a, const T& b) {
 // The pose tables of the passes under way on this thread: one for a pass, and one more for
 // each pass begun on another skeleton while it lasts. Kept from pass to pass, so that a crowd
 // rebuilt every frame writes one table that stays in cache.
+// The end of a pass notes there the bones it reads.
 struct PassTables {
     std::vector<std::vector<Skeleton::Pose>> levels;
     size_t inUse = 0;
+    std::vector<uint32_t> reads;
 };
 thread_local PassTables passTables;
 
@@ -31,9 +33,6 @@ bool handleBefore(Handle a, Handle b) { return a.index != b.index ? a.index < b.
 
 // Equal poses must hold equal bytes to be found equal: no padding.
 static_assert(sizeof(Skeleton::Pose) == 10 * sizeof(float));
-
-// The highest slot a rest record keeps; a bone in a slot above it is read at every pass's end.
-constexpr uint32_t kLastRecordedSlot = (uint32_t(1) << 29) - 1;
 
 // How many passes a busy bone is read at every pass before it is watched again.
 constexpr uint32_t kBusyPasses = 64;
@@ -78,13 +77,13 @@ Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
     byHash_ = std::move(other.byHash_);
     rests_ = std::move(other.rests_);
     watches_ = std::move(other.watches_);
+    slotBase_ = other.slotBase_;
     posing_ = other.posing_;
     passLevel_ = other.passLevel_;
     boneLists_ = std::move(other.boneLists_);
     everyBone_ = std::move(other.everyBone_);
     everyBoneFound_ = other.everyBoneFound_;
     watching_ = std::move(other.watching_);
-    reads_ = std::move(other.reads_);
     busyBones_ = other.busyBones_;
     passes_ = other.passes_;
     other.watching_.clear();
@@ -190,15 +189,17 @@ void Skeleton::recheck(BoneList& list) {
 
 Skeleton::BoneList& Skeleton::boneList(std::span<const NameHash> bones) const {
     for (BoneList& list : boneLists_)
-        if (list.bones == bones.data() && list.transforms.size() == bones.size()) return list;
-    BoneList list{bones.data(), std::vector<int>(bones.size(), -1), std::vector<Handle>(bones.size()),
-                  std::vector<Object*>(bones.size()), 0};
+        if (list.bones == bones.data() && list.objects.size() == bones.size()) return list;
+    BoneList list{bones.data(), std::vector<Object*>(bones.size()), 0, {}, std::vector<int>(bones.size(), -1),
+                  std::vector<Handle>(bones.size())};
     for (size_t i = 0; i < bones.size(); ++i) {
         if (const int index = find(bones[i]); index >= 0) {
             list.indices[i] = index;
             list.transforms[i] = bones_[size_t(index)].transform.handle();
         }
     }
+    if (bones_.size() < kNarrowNone)
+        for (const int index : list.indices) list.narrow.push_back(index < 0 ? kNarrowNone : uint8_t(index));
     Object::resolve(list.transforms, list.objects);
     list.checkedAt = Object::destroyedCount();
     return boneLists_.emplace_back(std::move(list));
@@ -244,7 +245,7 @@ void Skeleton::beginPoses() {
     Object* const* live = everyBone_.objects.data();
     for (size_t i = 0; i < watches_.size(); ++i) {
         const BoneWatch watch = watches_[i];
-        if (!watch.settled || Transform::movedSinceCleared(watch.slot)) prefetchLines(live + i, 1);
+        if (!watch.settled || Transform::movedSinceCleared(slotOf(watch))) prefetchLines(live + i, 1);
     }
 }
 
@@ -255,13 +256,16 @@ void Skeleton::watchBones() {
     std::vector<Pose> rests(bones_.size());
     for (size_t i = 0; i < bones_.size(); ++i) rests[i] = {bones_[i].restPosition, bones_[i].restRotation, bones_[i].restScale};
     rests_ = share(std::move(rests));
-    watches_.assign(bones_.size(), BoneWatch{0, 0, 0, 0});
+    watches_.assign(bones_.size(), BoneWatch{kNoSlot, 0, 0, 0});
     busyBones_ = 0;
+    slotBase_ = UINT32_MAX;
+    for (size_t i = 0; i < bones_.size(); ++i)
+        if (live[i]) slotBase_ = std::min(slotBase_, everyBone_.transforms[i].index);
     for (size_t i = 0; i < bones_.size(); ++i) {
         if (!live[i]) continue;
         const Handle handle = everyBone_.transforms[i];
         found.push_back(handle);
-        if (handle.index <= kLastRecordedSlot) watches_[i].slot = handle.index;
+        if (handle.index - slotBase_ < kNoSlot) watches_[i].slot = uint16_t(handle.index - slotBase_);
     }
     std::sort(found.begin(), found.end(), handleBefore);
     for (size_t i = 0; i < found.size(); ++i) {
@@ -274,7 +278,6 @@ void Skeleton::watchBones() {
             if (auto* t = static_cast<Transform*>(Object::resolve(handle))) t->unwatchMoves();
     found.erase(std::unique(found.begin(), found.end()), found.end());
     watching_ = std::move(found);
-    reads_.resize(bones_.size());
 }
 
 void Skeleton::unwatchBones() {
@@ -294,22 +297,24 @@ void Skeleton::commitPoses() {
     // moved since, already stands where the pass puts it: it is passed by unread. The rest are
     // the bones to read.
     const Pose* rests = rests_->data();
+    if (passTables.reads.size() < live.size()) passTables.reads.resize(live.size());  // only ever grows
+    uint32_t* const toRead = passTables.reads.data();
     size_t reads = 0;
     for (size_t i = 0; i < live.size(); ++i) {
         const BoneWatch watch = watches_[i];
-        if (watch.settled && !Transform::movedSinceCleared(watch.slot) && sameBits(poses[i], rests[i])) {
+        if (watch.settled && !Transform::movedSinceCleared(slotOf(watch)) && sameBits(poses[i], rests[i])) {
             if (watch.movedBefore) watches_[i].movedBefore = false;  // unmoved since
             continue;
         }
-        if (live[i]) reads_[reads++] = uint32_t(i);
+        if (live[i]) toRead[reads++] = uint32_t(i);
     }
     // The bones live apart in memory: each one's local pose is asked for well ahead of its
     // compare, so that many are on their way at once.
     constexpr size_t kAhead = 24;
-    for (size_t k = 0; k < std::min(kAhead, reads); ++k) static_cast<Transform*>(live[reads_[k]])->prefetchLocalPose();
+    for (size_t k = 0; k < std::min(kAhead, reads); ++k) static_cast<Transform*>(live[toRead[k]])->prefetchLocalPose();
     for (size_t k = 0; k < reads; ++k) {
-        if (k + kAhead < reads) static_cast<Transform*>(live[reads_[k + kAhead]])->prefetchLocalPose();
-        const size_t i = reads_[k];
+        if (k + kAhead < reads) static_cast<Transform*>(live[toRead[k + kAhead]])->prefetchLocalPose();
+        const size_t i = toRead[k];
         auto* t = static_cast<Transform*>(live[i]);
         const Pose& pose = poses[i];
         // Written whole when any part differs: the parts that hold their bits already take the
@@ -323,9 +328,9 @@ void Skeleton::commitPoses() {
             else
                 t->setLocalPoseAsWatcher(pose.position, pose.rotation, pose.scale);
         }
-        if (watch.slot != 0 && !watch.busy && !t->watchedByMany()) {
-            const bool moved = Transform::movedSinceCleared(watch.slot);
-            t->clearMoved(watch.slot);
+        if (watch.slot != kNoSlot && !watch.busy && !t->watchedByMany()) {
+            const bool moved = Transform::movedSinceCleared(slotOf(watch));
+            t->clearMoved(slotOf(watch));
             if (moved && watch.movedBefore) {
                 stopWatching(i, *t);
             } else {

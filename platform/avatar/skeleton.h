@@ -39,7 +39,7 @@
 
 namespace kelo {
 
-class Skeleton {
+class alignas(64) Skeleton {
 public:
     struct Bone {
         NameHash hash = 0;
@@ -116,9 +116,15 @@ public:
     class PassPoses {
     public:
         PassPoses(Skeleton& skeleton, const std::array<NameHash, N>& bones) {
-            const std::span<const int> at = skeleton.boneList(bones).indices;
+            const BoneList& list = skeleton.boneList(bones);
             Pose* const table = skeleton.passTable().data();
-            for (size_t i = 0; i < N; ++i) poses_[i] = at[i] < 0 ? nullptr : table + at[i];
+            if (!list.narrow.empty()) {
+                const uint8_t* at = list.narrow.data();
+                for (size_t i = 0; i < N; ++i) poses_[i] = at[i] == kNarrowNone ? nullptr : table + at[i];
+            } else {
+                const int* at = list.indices.data();
+                for (size_t i = 0; i < N; ++i) poses_[i] = at[i] < 0 ? nullptr : table + at[i];
+            }
         }
         Pose* operator[](size_t i) const { return poses_[i]; }
 
@@ -150,14 +156,18 @@ public:
 private:
     // The bones of one fixed list, found in the bone table: the index and the handle of each
     // one's transform (-1 and none for a bone the skeleton lacks), and the objects the handles
-    // resolved to when the destroyed count was `checkedAt`.
+    // resolved to when the destroyed count was `checkedAt`. A pose pass reads the indices as a
+    // byte each (`narrow`, kNarrowNone for a bone the skeleton lacks) while the table has fewer
+    // bones than kNarrowNone, and `indices` only beyond; what a pass reads comes first.
     struct BoneList {
         const NameHash* bones;
-        std::vector<int> indices;
-        std::vector<Handle> transforms;
         std::vector<Object*> objects;
         uint64_t checkedAt;
+        std::vector<uint8_t> narrow;
+        std::vector<int> indices;
+        std::vector<Handle> transforms;
     };
+    static constexpr uint8_t kNarrowNone = 0xFF;
     BoneList& boneList(std::span<const NameHash> bones) const;
     // The live objects behind the transforms of `bones` (as long as `bones`), until the bone
     // table changes.
@@ -179,43 +189,48 @@ private:
     int find(NameHash hash) const;
     Transform* live(NameHash hash) const;
 
-    std::vector<Bone> bones_;
-    // (hash, index into bones_), sorted by hash for allocation-free lookups.
-    std::vector<std::pair<NameHash, int>> byHash_;
+    static std::shared_ptr<const std::vector<Pose>> share(std::vector<Pose> rests);
+    // What the end of a pass needs to pass a bone by, in table order, two bytes a bone: the slot
+    // of its transform in the bit set of moves, as an offset from the skeleton's lowest one
+    // (kNoSlot for none, or for one too far from the rest: the bone is always read), whether the
+    // last pass left it at rest, whether it had been moved when the last pass read it, and
+    // whether it is busy: moved by someone else pass after pass (as secondary motion moves its
+    // bones every frame), so that it is no longer watched and is read at every pass instead,
+    // until it is watched again now and then. Filled with rests_.
+    struct BoneWatch {
+        uint16_t slot : 13;
+        uint16_t settled : 1;
+        uint16_t movedBefore : 1;
+        uint16_t busy : 1;
+    };
+    static constexpr uint16_t kNoSlot = (1 << 13) - 1;
+    uint32_t slotOf(BoneWatch watch) const { return slotBase_ + watch.slot; }
+    void stopWatching(size_t index, Transform& transform);
+    void watchBusyBones(std::span<Object* const> live);
+
+    // What every pass reads comes first, in the skeleton's first two lines.
+    bool posing_ = false;
+    mutable bool everyBoneFound_ = false;
+    uint32_t busyBones_ = 0;
+    uint32_t passes_ = 0;
+    uint32_t slotBase_ = 0;  // the lowest slot of a watched bone
+    // The level of the pass under way among the passes begun on this thread.
+    size_t passLevel_ = 0;
     // Every bone's rest pose in table order, shared by every skeleton on the thread whose rest
     // poses are the same: a crowd of one rig starts its passes from one block that stays in
     // cache. Found on the first pass after the bone table changed.
     std::shared_ptr<const std::vector<Pose>> rests_;
-    static std::shared_ptr<const std::vector<Pose>> share(std::vector<Pose> rests);
-    // What the end of a pass needs to pass a bone by, in table order: the slot of its transform
-    // in the bit set of moves (0 for none: the bone is always read), whether the last pass left
-    // it at rest, whether it had been moved when the last pass read it, and whether it is busy:
-    // moved by someone else pass after pass (as secondary motion moves its bones every frame),
-    // so that it is no longer watched and is read at every pass instead, until it is watched
-    // again now and then. Filled with rests_.
-    struct BoneWatch {
-        uint32_t slot : 29;
-        uint32_t settled : 1;
-        uint32_t movedBefore : 1;
-        uint32_t busy : 1;
-    };
-    void stopWatching(size_t index, Transform& transform);
-    void watchBusyBones(std::span<Object* const> live);
     std::vector<BoneWatch> watches_;
-
-    bool posing_ = false;
-    // The level of the pass under way among the passes begun on this thread.
-    size_t passLevel_ = 0;
     // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
     mutable std::vector<BoneList> boneLists_;
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
-    mutable BoneList everyBone_{nullptr, {}, {}, {}, 0};
-    mutable bool everyBoneFound_ = false;
-    // The transforms this skeleton watches, sorted; and room for the bones a pass's end reads.
+    mutable BoneList everyBone_{nullptr, {}, 0, {}, {}, {}};
+
+    std::vector<Bone> bones_;
+    // (hash, index into bones_), sorted by hash for allocation-free lookups.
+    std::vector<std::pair<NameHash, int>> byHash_;
+    // The transforms this skeleton watches, sorted.
     std::vector<Handle> watching_;
-    std::vector<uint32_t> reads_;
-    uint32_t busyBones_ = 0;
-    uint32_t passes_ = 0;
 };
 
 }  // namespace kelo

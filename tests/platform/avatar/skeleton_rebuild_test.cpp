@@ -148,6 +148,25 @@ TEST_F(SkeletonRebuild, ABoneMovedForAWhileThenLeftAloneThenMovedOnceIsPutBackEa
     }
 }
 
+TEST_F(SkeletonRebuild, ABoneMadeLongAfterTheOthersIsPutBackAsTheyAre) {
+    // Thousands of objects made between the rig and a bone added later (a slot's bone added to
+    // a crowd member built long after the first ones) put that bone's object far from the rest.
+    std::vector<SceneObject*> between;
+    for (int i = 0; i < 5000; ++i) between.push_back(&world.createObject("Between"));
+    Transform& late = bone("Late", head, {{0, 0.05f, 0.02f}});
+    ASSERT_GT(late.handle().index - hips->handle().index, 8192u);
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame % 2 == 0) {
+            late.setLocalPosition({0, float(frame), 0});
+            tail->setLocalScale({2, 2, 2});
+        }
+        rebuild(frame == 3 ? std::function<void()>([&] { skeleton.setScale(nameHash("Late"), {3, 3, 3}); }) : nullptr);
+        const Skeleton::Pose lateNow = frame == 3 ? Skeleton::Pose{rests[4].position, rests[4].rotation, {3, 3, 3}} : rests[4];
+        EXPECT_TRUE(samePose(late, lateNow)) << "frame " << frame;
+        expectEveryBoneAtRest("frame " + std::to_string(frame));
+    }
+}
+
 TEST_F(SkeletonRebuild, ANewObjectInADestroyedBonesSlotStartsUnknown) {
     const uint32_t tailSlot = tail->handle().index;
     tail->sceneObject().destroy();
