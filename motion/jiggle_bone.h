@@ -103,12 +103,21 @@ private:
     Quaternion turn_ = Quaternion::identity();
 };
 
+// A run of records of a controller's own state to fetch: the first `bytes` of `count` records
+// `stride` bytes apart, from `first` (null for none).
+struct JiggleRecords {
+    const void* first = nullptr;
+    size_t bytes = 0;
+    size_t count = 1;
+    size_t stride = 0;
+};
+
 // What a controller's frame reads that lives apart from it: its bones and each one's ancestors
-// up to the avatar's own, and up to two blocks of its own state (its elements), so that all of
-// it can be asked for in one batch before the first step instead of one wait after another up
-// the spine. Only addresses to fetch, never read through, so an entry gone stale costs a wasted
-// fetch, never a wrong result. The bones are listed again when one had to be looked up again or
-// its parent changed; copies start empty.
+// up to the avatar's own, and up to two blocks of its own state (a run of records, such as its
+// elements), so that all of it can be asked for in one batch before the first step instead of
+// one wait after another up the spine. Only addresses to fetch, never read through, so an entry
+// gone stale costs a wasted fetch, never a wrong result. The bones are listed again when one had
+// to be looked up again or its parent changed; copies start empty.
 class JiggleFetchList {
 public:
     JiggleFetchList() = default;
@@ -132,20 +141,38 @@ public:
     // as many as the list holds.
     void add(const Transform& bone, const Transform* top);
     // The blocks of the controller's own state to fetch too (null for none); kept until set again.
-    void setBlocks(const void* first, size_t firstBytes, const void* second = nullptr, size_t secondBytes = 0) {
-        blocks_[0] = {first, firstBytes};
-        blocks_[1] = {second, secondBytes};
+    void setBlocks(JiggleRecords first, JiggleRecords second = {}) {
+        blocks_[0] = Block::of(first);
+        blocks_[1] = Block::of(second);
     }
     // Asks for every listed transform's frame data and the blocks.
     void fetch() const {
-        for (const Block& b : blocks_) prefetchBytes(b.at, b.bytes);
+        for (const Block& b : blocks_) b.fetch(b.bytes);
+        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
+    }
+    // Asks only for what re-seating the bones reads: the listed transforms and the first cache
+    // line of each record.
+    void fetchForSeating() const {
+        for (const Block& b : blocks_) b.fetch(b.bytes < 64 ? b.bytes : 64);
         for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
     }
 
 private:
     struct Block {
-        const void* at = nullptr;
-        size_t bytes = 0;
+        const char* at = nullptr;
+        uint32_t bytes = 0;
+        uint16_t count = 0;
+        uint16_t stride = 0;
+        // Records beyond what the fields hold are left unfetched: it is only a hint.
+        static Block of(const JiggleRecords& r) {
+            const bool strided = r.stride <= UINT16_MAX;
+            return {static_cast<const char*>(r.first), uint32_t(r.bytes < UINT32_MAX ? r.bytes : UINT32_MAX),
+                    uint16_t(!strided ? 1 : r.count < UINT16_MAX ? r.count : UINT16_MAX), uint16_t(strided ? r.stride : 0)};
+        }
+        void fetch(uint32_t recordBytes) const {
+            if (!at) return;
+            for (uint32_t i = 0; i < count; ++i) prefetchBytes(at + size_t(i) * stride, recordBytes);
+        }
     };
 
     static constexpr uint32_t kCapacity = 10;

@@ -125,7 +125,7 @@ bool JiggleController::refreshSetUp() {
     // was "Standard" or "o3n" then, as it is now) and all of those bones.
     // What the refresh reads: the elements and their bones, asked for before the checks so
     // that they are on their way together.
-    fetchAhead();
+    fetches_.fetchForSeating();
     AvatarComponent* avatar = setUp_.avatar();
     if (!avatar || !sameDnaBlock(*avatar)) return false;
     const std::shared_ptr<const Race>& race = avatar->activeRace();
@@ -254,7 +254,7 @@ void JiggleRegion::refresh() {
     } else {
         // Re-seating reads each bone's world pose, which the build may have moved: ask for the
         // bones and their ancestors together, and judge each bone's name once while it stays.
-        fetchFrame();
+        fetchFrame(true);
         for (size_t i = 0; i < _jigglers.size(); ++i) {
             JiggleElement& element = _jigglers[i];
             JiggleBoneLink& link = extras_[i].link;
@@ -307,12 +307,18 @@ void JiggleRegion::onAfterAnimation() {
     if (fetches_.stale()) relistBones();
 }
 
-void JiggleRegion::fetchFrame() {
+void JiggleRegion::fetchFrame(bool seating) {
     // The elements, their bones and the bones' ancestors live apart: ask for all of them before
     // the first is read, so that the waits overlap instead of following one another up the spine.
-    fetches_.setBlocks(_jigglers.data(), _jigglers.size() * sizeof(JiggleElement), extras_.data(),
-                       extras_.size() * sizeof(ElementExtras));
-    fetches_.fetch();
+    // An element's label is never read in a frame.
+    const char* first = reinterpret_cast<const char*>(_jigglers.data());
+    const size_t read = _jigglers.empty() ? 0 : size_t(reinterpret_cast<const char*>(&_jigglers[0].BoneType) - first);
+    fetches_.setBlocks({first, read, _jigglers.size(), sizeof(JiggleElement)},
+                       {extras_.data(), sizeof(ElementExtras), extras_.size(), sizeof(ElementExtras)});
+    if (seating)
+        fetches_.fetchForSeating();
+    else
+        fetches_.fetch();
 }
 
 void JiggleRegion::relistBones() {
@@ -460,8 +466,8 @@ void Kelo_JiggleBelly::MonitorJiggling() {
 void Kelo_JiggleBelly::onAfterAnimation() {
     if (!_initialized) return;
     // The belly's settings and spring state, from the first setting to the last flag.
-    fetches_.setBlocks(&_bellyStiffness,
-                       size_t(reinterpret_cast<const char*>(&warned_ + 1) - reinterpret_cast<const char*>(&_bellyStiffness)));
+    fetches_.setBlocks(
+        {&_bellyStiffness, size_t(reinterpret_cast<const char*>(&warned_ + 1) - reinterpret_cast<const char*>(&_bellyStiffness))});
     fetches_.fetch();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
