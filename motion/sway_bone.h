@@ -12,7 +12,7 @@
 // chain on plain values (motion/sway_spring.h) and writes each bone's position and state back.
 // A list that is not a chain below the root (a bone listed twice, or hanging from a transform
 // that is neither the root nor a bone listed before it) steps bone by bone instead, through the
-// same arithmetic.
+// same arithmetic, and so does a list of more than 32,767 bones.
 
 #include <span>
 #include <vector>
@@ -63,7 +63,8 @@ private:
     static const char* stepLine(const SwayBone* bone) { return reinterpret_cast<const char*>(bone) + 64; }
 
     // The bone's own handle, copied here by a root that lists it: the root checks its list
-    // against its chain from the line it reads anyway, not from the component's own.
+    // against its chain from the line it reads anyway, not from the component's own. Only read
+    // through a root's chain, which writes it first (a copied bone carries the original's).
     Handle listedAs_;
 };
 
@@ -88,10 +89,11 @@ public:
 protected:
     void onStart() override { SetupBoneChains(); }
     void onFixedStep() override;
-    // The chain's buffer, the list and the root's transform, a few roots before this one steps.
+    // The list and the chain's block, a few roots before this one steps.
     void fetchAhead() const noexcept override;
-    // Then, from the chain's buffer that fetchAhead asked for, every bone's settings and local
-    // pose and the root's parents, a root or two before this one steps.
+    // Then, from the block that fetchAhead asked for, the root's transform, every bone's settings
+    // and local pose, and the root's parents when its world pose had to be worked out at the
+    // last step, a root or two before this one steps.
     void fetchAheadNear() const noexcept override;
 
 private:
