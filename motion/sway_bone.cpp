@@ -1,6 +1,8 @@
 #include "motion/sway_bone.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/log.h"
@@ -73,7 +75,7 @@ bool SwayRootBone::excluded(const Transform& t) const {
 
 void SwayRootBone::SetupBoneChains() {
     SwayBones.clear();
-    chain_.links.clear();
+    chain_.forget();
     AddChildBones(transform(), true);
 }
 
@@ -98,58 +100,148 @@ void SwayRootBone::copySettingsInto(SwayBone& bone) const {
     bone.OrientOnly = OrientOnly;
 }
 
-void SwayRootBone::buildChain() {
+// One block, in cache lines: the first holds what the step checks first and the place of each
+// bone's parent in the list (for the first dozen or so bones), then come the links, two pointers
+// each, then the root's parents. A braid of twelve reads four lines of it per step, and its
+// root's parents only when the root's world pose has to be worked out again.
+//
+// The bones and transforms stay valid while no object has been destroyed since they were found
+// (Object::destroyedCount); after a destruction the list's handles find them again.
+struct SwayRootBone::ChainBlock {
+    struct Link {
+        SwayBone* bone;
+        Transform* transform;
+    };
+    struct alignas(64) Line {
+        unsigned char bytes[64];
+    };
+    // Longer lists step bone by bone: a parent's place must fit an int16_t.
+    static constexpr size_t kMostLinks = INT16_MAX;
+    static constexpr int kMostAncestors = 16;
+
+    const Transform* root = nullptr;  // this root's own transform
+    uint64_t checkedAt = 0;           // Object::destroyedCount when the links' objects were found
+    uint32_t count = 0;               // links in use
+    uint32_t capacity = 0;            // links there is room for
+    uint8_t ancestorCount = 0;
+    bool isChain = false;      // every bone hangs from the root or a bone listed before it, none twice
+    bool rootWasStale = false;  // the root's world pose had to be worked out at the last step
+
+    // Where the parents' places start: right after the fields above.
+    static constexpr size_t kParentsAt = 32;
+    static constexpr size_t linksAt(size_t capacity) { return (kParentsAt + 2 * capacity + 15) / 16 * 16; }
+    // The lines the step reads every time: these fields, the parents' places and the links.
+    static constexpr size_t stepLines(size_t links) { return (linksAt(links) + sizeof(Link) * links + 63) / 64; }
+    static constexpr size_t lines(size_t capacity) {
+        return (linksAt(capacity) + sizeof(Link) * capacity + sizeof(Transform*) * kMostAncestors + 63) / 64;
+    }
+
+    int16_t* parents() { return reinterpret_cast<int16_t*>(reinterpret_cast<char*>(this) + kParentsAt); }
+    const int16_t* parents() const { return const_cast<ChainBlock*>(this)->parents(); }
+    Link* links() { return reinterpret_cast<Link*>(reinterpret_cast<char*>(this) + linksAt(capacity)); }
+    const Link* links() const { return const_cast<ChainBlock*>(this)->links(); }
+    // The root's transform's parents up the hierarchy as last seen: working out the root's world
+    // pose after the body moved walks them one after another, so they are fetched with the chain.
+    const Transform** ancestors() { return reinterpret_cast<const Transform**>(links() + capacity); }
+    const Transform* const* ancestors() const { return const_cast<ChainBlock*>(this)->ancestors(); }
+
+    void noteAncestors() {
+        ancestorCount = 0;
+        for (const Transform* t = root->parent(); t && ancestorCount < kMostAncestors; t = t->parent())
+            ancestors()[ancestorCount++] = t;
+    }
+};
+
+SwayRootBone::OwnedChain::~OwnedChain() { release(); }
+
+void SwayRootBone::OwnedChain::release() {
+    if (!block_) return;
+    ObjectHeapAllocator<ChainBlock::Line>().deallocate(reinterpret_cast<ChainBlock::Line*>(block_),
+                                                       ChainBlock::lines(block_->capacity));
+    block_ = nullptr;
+}
+
+void SwayRootBone::OwnedChain::forget() {
+    if (block_) block_->count = 0;
+}
+
+SwayRootBone::ChainBlock& SwayRootBone::OwnedChain::fit(size_t links) {
+    static_assert(sizeof(ChainBlock) <= ChainBlock::kParentsAt);
+    if (block_ && block_->capacity >= links) return *block_;
+    const size_t capacity = std::max(links, block_ ? size_t(block_->capacity) * 2 : size_t(1));
+    ChainBlock::Line* memory = ObjectHeapAllocator<ChainBlock::Line>().allocate(ChainBlock::lines(capacity));
+    release();
+    block_ = new (memory) ChainBlock;
+    block_->capacity = uint32_t(capacity);
+    return *block_;
+}
+
+SwayRootBone::ChainBlock& SwayRootBone::buildChain() {
     std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
+    const size_t n = SwayBones.size();
+    ChainBlock& chain = chain_.fit(n);
     const Transform& root = transform();
-    chain_.links.clear();
-    chain_.transforms.clear();
-    chain_.root = &root;
-    chain_.checkedAt = Object::destroyedCount();
-    chain_.isChain = true;
-    for (size_t i = 0; i < SwayBones.size(); ++i) {
+    chain.root = &root;
+    chain.checkedAt = Object::destroyedCount();
+    chain.noteAncestors();
+    chain.isChain = n <= ChainBlock::kMostLinks;
+    chain.count = uint32_t(n);
+    ChainBlock::Link* links = chain.links();
+    int16_t* parents = chain.parents();
+    for (size_t i = 0; i < n; ++i) {
         SwayBone& bone = *SwayBones[i];
         Transform& t = bone.transform();
+        KELO_ASSERT(stepLine(&bone) == reinterpret_cast<const char*>(&bone.inertia) &&
+                        reinterpret_cast<const char*>(&bone.listedAs_ + 1) <= stepLine(&bone) + 64,
+                    "a sway bone's settings, state and copied handle fill the line after the component's own");
+        bone.listedAs_ = bone.handle();
+        links[i] = {&bone, &t};
+        // A list that is no chain steps bone by bone: only the list is kept, to notice a change.
+        if (!chain.isChain) continue;
         const Transform* parent = t.parent();
-        KELO_ASSERT(stepLine(&bone) == reinterpret_cast<const char*>(&bone.inertia),
-                    "a sway bone's settings start the line after the component's own");
-        ChainLink link{&bone, &t, bone.handle(), -2};
-        if (parent == &root) link.parentIndex = -1;
+        int parentIndex = parent == &root ? -1 : -2;
         for (size_t j = 0; j < i; ++j) {
-            if (chain_.links[j].transform == &t) chain_.isChain = false;  // listed twice
-            if (chain_.links[j].transform == parent) link.parentIndex = int(j);
+            if (links[j].transform == &t) chain.isChain = false;  // listed twice
+            if (links[j].transform == parent) parentIndex = int(j);
         }
-        if (link.parentIndex == -2 || &t == &root) chain_.isChain = false;
-        chain_.links.push_back(link);
-        chain_.transforms.push_back(t.handle());
+        if (parentIndex == -2 || &t == &root) chain.isChain = false;
+        parents[i] = int16_t(parentIndex);
     }
+    return chain;
 }
 
-void SwayRootBone::refindChainObjects() {
-    for (size_t i = 0; i < chain_.links.size(); ++i) {
-        ChainLink& link = chain_.links[i];
-        link.bone = static_cast<SwayBone*>(Object::resolve(link.boneHandle));
-        link.transform = static_cast<Transform*>(Object::resolve(chain_.transforms[i]));
-    }
-    chain_.checkedAt = Object::destroyedCount();
+bool SwayRootBone::listUnchanged(const ChainBlock& chain) const {
+    const ChainBlock::Link* links = chain.links();
+    for (size_t i = 0; i < chain.count; ++i)
+        if (links[i].bone->listedAs_ != SwayBones[i].handle()) return false;
+    return true;
 }
 
-bool SwayRootBone::chainMatchesList() const {
-    return chain_.root && chain_.links.size() == SwayBones.size() &&
-           std::equal(chain_.links.begin(), chain_.links.end(), SwayBones.begin(),
-                      [](const ChainLink& link, const Ref<SwayBone>& bone) { return link.boneHandle == bone.handle(); });
+bool SwayRootBone::chainSurvived(ChainBlock& chain) const {
+    if (chain.count != SwayBones.size()) return false;
+    const ChainBlock::Link* links = chain.links();
+    for (size_t i = 0; i < chain.count; ++i)
+        if (Object::resolve(SwayBones[i].handle()) != static_cast<Object*>(links[i].bone)) return false;
+    // A bone alive at the address it was found at is the bone found there, and so is its
+    // transform, which lives as long as the bone.
+    chain.checkedAt = Object::destroyedCount();
+    chain.noteAncestors();
+    return true;
 }
 
-bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const {
+bool SwayRootBone::gatherChain(const ChainBlock& chain, std::span<SwayLink> links, std::span<SwayMotion> motion) const {
     // The frame loop asked for every line the gather and the root's world pose read a root or
     // two ago (fetchAheadNear), so that they have arrived by now.
+    const ChainBlock::Link* chainLinks = chain.links();
+    const int16_t* parents = chain.parents();
     for (size_t i = 0; i < links.size(); ++i) {
         // Links only ever hang from the root or from a link before them, already checked.
-        const ChainLink& link = chain_.links[i];
-        const SwayBone* bone = link.bone;
-        const Transform* t = link.transform;
-        const Transform* parent = link.parentIndex < 0 ? chain_.root : chain_.links[size_t(link.parentIndex)].transform;
-        if (!bone || !t || t->parent() != parent) return false;
-        links[i] = {link.parentIndex,
+        const SwayBone* bone = chainLinks[i].bone;
+        const Transform* t = chainLinks[i].transform;
+        const int parentIndex = parents[i];
+        const Transform* parent = parentIndex < 0 ? chain.root : chainLinks[parentIndex].transform;
+        if (bone->listedAs_ != SwayBones[i].handle() || t->parent() != parent) return false;
+        links[i] = {parentIndex,
                     t->localPosition(),
                     t->localRotation(),
                     t->localScale(),
@@ -161,19 +253,23 @@ bool SwayRootBone::gatherChain(std::span<SwayLink> links, std::span<SwayMotion> 
 }
 
 void SwayRootBone::fetchAhead() const noexcept {
-    prefetchBytes(chain_.links.data(), chain_.links.size() * sizeof(ChainLink));
-    prefetchBytes(SwayBones.data(), SwayBones.size() * sizeof(Ref<SwayBone>));
-    if (chain_.root) chain_.root->prefetch();
-    prefetchLines(&chain_.ancestors, 2);
+    const size_t listed = SwayBones.size();
+    prefetchBytes(SwayBones.data(), listed * sizeof(Ref<SwayBone>));
+    if (const ChainBlock* chain = chain_.get()) prefetchLines(chain, int(ChainBlock::stepLines(listed)));
 }
 
 // What the gather reads of each bone is its settings and state and its transform's local pose;
 // the root's world pose, after the body moved, walks its parents one after another.
 void SwayRootBone::fetchAheadNear() const noexcept {
-    for (int i = 0; i < chain_.ancestorCount; ++i) Transform::prefetchAt(chain_.ancestors[size_t(i)]);
-    for (const ChainLink& link : chain_.links) {
-        if (link.bone) prefetchLines(stepLine(link.bone), 1);
-        if (link.transform) Transform::prefetchLocalPoseAt(link.transform);
+    const ChainBlock* chain = chain_.get();
+    if (!chain) return;
+    if (chain->root) chain->root->prefetch();
+    if (chain->rootWasStale)
+        for (int i = 0; i < chain->ancestorCount; ++i) Transform::prefetchAt(chain->ancestors()[i]);
+    const ChainBlock::Link* links = chain->links();
+    for (uint32_t i = 0; i < chain->count; ++i) {
+        prefetchLines(stepLine(links[i].bone), 1);
+        Transform::prefetchLocalPoseAt(links[i].transform);
     }
 }
 
@@ -206,24 +302,26 @@ ChainScratch& chainScratch() {
 }  // namespace
 
 void SwayRootBone::onFixedStep() {
-    if (!chainMatchesList())
-        buildChain();
-    else if (chain_.checkedAt != Object::destroyedCount())
-        refindChainObjects();
+    ChainBlock* found = chain_.get();
+    if (found && found->checkedAt != Object::destroyedCount() && !chainSurvived(*found)) found = nullptr;
+    ChainBlock* chain = found && found->count == SwayBones.size() ? found : &buildChain();
+    // A list that is no chain is checked here; a chain is checked as it is gathered.
+    if (!chain->isChain && chain == found && !listUnchanged(*chain)) chain = &buildChain();
 
-    // Gather: each bone's local pose and state, checking on the way that it still hangs where the
-    // chain says. A bone gone or hung elsewhere has the chain worked out again.
-    const size_t n = chain_.links.size();
+    // Gather: each bone's local pose and state, checking on the way that the list still names it
+    // and that it still hangs where the chain says. A bone listed or hung otherwise has the chain
+    // worked out again.
+    const size_t n = chain->count;
     ChainScratch& work = chainScratch();
     work.fit(n);
     const std::span<SwayLink> links = std::span(work.links).first(n);
     const std::span<SwayMotion> motion = std::span(work.motion).first(n);
-    for (int attempt = 0; chain_.isChain && attempt < 2; ++attempt) {
-        if (gatherChain(links, motion)) break;
-        buildChain();
-        chain_.isChain = chain_.isChain && attempt == 0;
+    for (int attempt = 0; chain->isChain && attempt < 2; ++attempt) {
+        if (gatherChain(*chain, links, motion)) break;
+        chain = &buildChain();
+        chain->isChain = chain->isChain && attempt == 0;
     }
-    if (!chain_.isChain) {
+    if (!chain->isChain) {
         // Not a chain below the root: bone by bone, each reading its parent as it stands.
         std::erase_if(SwayBones, [](const Ref<SwayBone>& bone) { return !bone; });
         for (const Ref<SwayBone>& ref : SwayBones) {
@@ -235,18 +333,14 @@ void SwayRootBone::onFixedStep() {
     }
 
     // Run, then scatter: each bone's new position and state, written once.
-    const Transform& root = *chain_.root;
+    const Transform& root = *chain->root;
+    chain->rootWasStale = !root.worldPoseCurrent();
     const SwayPose rootPose{root.localToWorld(), root.rotation()};
-    if (chain_.ancestorsAt != Object::destroyedCount()) {
-        chain_.ancestorCount = 0;
-        for (const Transform* t = root.parent(); t && chain_.ancestorCount < int(chain_.ancestors.size()); t = t->parent())
-            chain_.ancestors[size_t(chain_.ancestorCount++)] = t;
-        chain_.ancestorsAt = Object::destroyedCount();
-    }
     stepSwayChain(rootPose, links, step, motion, std::span(work.positions).first(n),
                   std::span(work.poses).first(n), std::span(work.results).first(n));
+    const ChainBlock::Link* chainLinks = chain->links();
     for (size_t i = 0; i < n; ++i) {
-        const ChainLink& link = chain_.links[i];
+        const ChainBlock::Link& link = chainLinks[i];
         if (work.results[i] == SwayStepResult::Moved) link.transform->setLocalPosition(work.positions[i]);
         link.bone->finishStep(work.results[i], work.motion[i]);
         if (UpdateChangesEachFrame) copySettingsInto(*link.bone);

@@ -12,9 +12,8 @@
 // chain on plain values (motion/sway_spring.h) and writes each bone's position and state back.
 // A list that is not a chain below the root (a bone listed twice, or hanging from a transform
 // that is neither the root nor a bone listed before it) steps bone by bone instead, through the
-// same arithmetic.
+// same arithmetic, and so does a list of more than 32,767 bones.
 
-#include <array>
 #include <span>
 #include <vector>
 
@@ -25,7 +24,8 @@
 namespace kelo {
 
 // One bone of a chain. On its own it does nothing; its root steps it. Cache-line aligned, so
-// that a step reads a bone's settings and state from the one line after the component's own.
+// that a step reads a bone's settings and state, and everything its root checks of it, from the
+// one line after the component's own.
 class alignas(64) SwayBone : public Component {
     KELO_COMPONENT(SwayBone)
 public:
@@ -34,6 +34,12 @@ public:
     float elasticity = 2;    // editor range 1 to 4
     bool OrientOnly = false;
 
+private:
+    // Beside the flag above rather than after the state, so that the line keeps room for
+    // listedAs_ below.
+    bool warned_ = false;
+
+public:
     Vector3 LastWorldPos;      // world position at the end of the previous step
     Vector3 localRestingPos;   // local position when initialised: the rest offset
     Vector3 currentForce;      // momentum carried to the next step
@@ -56,7 +62,10 @@ private:
     // pointer (which may be stale): the line after the component's own.
     static const char* stepLine(const SwayBone* bone) { return reinterpret_cast<const char*>(bone) + 64; }
 
-    bool warned_ = false;
+    // The bone's own handle, copied here by a root that lists it: the root checks its list
+    // against its chain from the line it reads anyway, not from the component's own. Only read
+    // through a root's chain, which writes it first (a copied bone carries the original's).
+    Handle listedAs_;
 };
 
 class SwayRootBone final : public SwayBone {
@@ -80,57 +89,54 @@ public:
 protected:
     void onStart() override { SetupBoneChains(); }
     void onFixedStep() override;
-    // The chain's buffer, the list and the root's transform, a few roots before this one steps.
+    // The list and the chain's block, a few roots before this one steps.
     void fetchAhead() const noexcept override;
-    // Then, from the chain's buffer that fetchAhead asked for, every bone's settings and local
-    // pose and the root's parents, a root or two before this one steps.
+    // Then, from the block that fetchAhead asked for, the root's transform, every bone's settings
+    // and local pose, and the root's parents when its world pose had to be worked out at the
+    // last step, a root or two before this one steps.
     void fetchAheadNear() const noexcept override;
 
 private:
-    // One listed bone as the chain was last worked out: the bone, its transform, the bone's handle
-    // and the place in the list of the bone it hangs from (-1 for the root), whose transform is
-    // then the one it must still hang from. The objects stay valid while no object has been
-    // destroyed since they were found (Object::destroyedCount); the transforms' handles beside
-    // the links find them again after that.
-    struct ChainLink {
-        SwayBone* bone = nullptr;
-        Transform* transform = nullptr;
-        Handle boneHandle;
-        int parentIndex = -1;
-    };
-    // The chain as last worked out. The step reads it from the one buffer of links, on the
-    // object heap beside the bones. A copy of the root starts without one and works out the
-    // chain of its own list.
-    struct Chain {
-        std::vector<ChainLink, ObjectHeapAllocator<ChainLink>> links;
-        std::vector<Handle> transforms;  // beside links, read only after a destruction
-        const Transform* root = nullptr;  // this root's own transform
-        uint64_t checkedAt = 0;  // Object::destroyedCount when the links' objects were found
-        bool isChain = false;  // every bone hangs from the root or a bone listed before it, none twice
-        // The root's transform's parents up the hierarchy as last seen, fetched with the chain:
-        // working out the root's world pose after the body moved walks them one after another.
-        uint64_t ancestorsAt = ~uint64_t(0);  // Object::destroyedCount when they were seen
-        int ancestorCount = 0;
-        std::array<const Transform*, 16> ancestors{};
+    // The chain as last worked out, in one cache-line aligned block on the object heap beside
+    // the bones (defined in sway_bone.cpp): what the step reads of it lies in a line or four.
+    struct ChainBlock;
+    // Owns the block. A copy of the root starts without one and works out the chain of its
+    // own list.
+    class OwnedChain {
+    public:
+        OwnedChain() = default;
+        OwnedChain(const OwnedChain&) {}
+        OwnedChain& operator=(const OwnedChain&) = delete;
+        ~OwnedChain();
 
-        Chain() = default;
-        Chain(const Chain&) {}
-        Chain& operator=(const Chain&) = delete;
+        ChainBlock* get() const { return block_; }
+        // A block with room for `links` links, the one held when it is large enough.
+        ChainBlock& fit(size_t links);
+        // Has the chain worked out afresh at the next step.
+        void forget();
+
+    private:
+        void release();
+
+        ChainBlock* block_ = nullptr;
     };
 
     bool excluded(const Transform& t) const;
     // Drops destroyed bones and works out the chain of the list as it stands.
-    void buildChain();
-    // The links' objects again from their handles, null for those destroyed since.
-    void refindChainObjects();
-    // Whether the chain was worked out for exactly the bones the list holds now.
-    bool chainMatchesList() const;
-    // Copies every bone's local pose and state into the step's working values, checking that it
-    // still hangs where the chain says; false at the first bone gone or hung elsewhere.
-    bool gatherChain(std::span<SwayLink> links, std::span<SwayMotion> motion) const;
+    ChainBlock& buildChain();
+    // After objects were destroyed: whether the list still holds, alive, exactly the bones the
+    // chain was worked out for (then the chain is kept, its objects known good again).
+    bool chainSurvived(ChainBlock& chain) const;
+    // Whether the list still names exactly the bones the chain was worked out for, in order.
+    bool listUnchanged(const ChainBlock& chain) const;
+    // Copies every bone's local pose and state into the step's working values, checking that the
+    // list still names it and that it still hangs where the chain says; false at the first bone
+    // listed or hung otherwise.
+    bool gatherChain(const ChainBlock& chain, std::span<SwayLink> links, std::span<SwayMotion> motion) const;
     void copySettingsInto(SwayBone& bone) const;
 
-    Chain chain_;
+    // Beside the list, in the one line of this component that a step reads.
+    OwnedChain chain_;
 };
 
 }  // namespace kelo

@@ -82,6 +82,9 @@ public:
     Vector3 transformPoint(Vector3 p) const { return world().point(p); }
     Vector3 inverseTransformPoint(Vector3 p) const { return world().inverse().point(p); }
     const Affine& localToWorld() const { return world(); }
+    // Whether the cached world pose is up to date, so that reading it works nothing out (and
+    // reads none of the parents).
+    bool worldPoseCurrent() const { return !link_.dirty(); }
     // Fetches what reading this transform's world pose or writing its local pose touches, ahead
     // of the read (a hint for loops over bones that live apart).
     void prefetch() const { prefetchAt(this); }

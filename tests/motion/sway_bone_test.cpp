@@ -349,6 +349,61 @@ TEST(SwayChain, ABraidChangedJustBeforeItsRootStepsStillStepsAsItsBonesOneByOne)
     }
 }
 
+// Changes the chain must see through although they leave its list as long as it was, or its
+// bones alive: a destruction elsewhere in the world, the braid grown and set up again, the list
+// set up again after a bone was hung elsewhere.
+TEST(SwayChain, ABraidKeptOrWorkedOutAgainStillStepsAsItsBonesOneByOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Braid&)> change;
+    };
+    const Case cases[] = {
+        {"an object elsewhere destroyed",
+         [](Braid& braid) { braid.world.createObject("Elsewhere").destroy(); }},
+        {"grown by eight links and set up again",
+         [](Braid& braid) {
+             for (int i = 0; i < 8; ++i) {
+                 Transform& link = braid.world.createObject("M" + std::to_string(i)).transform();
+                 link.setParent(braid.links.back(), false);
+                 link.setLocalPosition({0.01f, -0.05f, 0});
+                 braid.links.push_back(&link);
+             }
+             braid.sway->SetupBoneChains();
+         }},
+        {"set up again after a link was hung from the top",
+         [](Braid& braid) {
+             braid.links[4]->setParent(braid.top);
+             braid.sway->SetupBoneChains();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Braid chain(Change::None, false), byHand(Change::None, true);
+        for (int i = 0; i < 30; ++i) {
+            if (i == 10)
+                for (Braid* braid : {&chain, &byHand}) {
+                    c.change(*braid);
+                    braid->world.step(1 / 60.0f, 0);
+                }
+            chain.step(i);
+            byHand.step(i);
+        }
+        ASSERT_EQ(chain.sway->SwayBones.size(), byHand.sway->SwayBones.size());
+        ASSERT_EQ(chain.links.size(), byHand.links.size());
+        for (size_t i = 0; i < chain.links.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(chain.links[i]->position(), byHand.links[i]->position());
+            const SwayBone& bone = *chain.links[i]->sceneObject().getComponent<SwayBone>();
+            const SwayBone& boneByHand = *byHand.links[i]->sceneObject().getComponent<SwayBone>();
+            EXPECT_EQ(bone.currentForce, boneByHand.currentForce);
+            EXPECT_EQ(bone.LastWorldPos, boneByHand.LastWorldPos);
+        }
+        // The braid did swing: its last link is off its rest point.
+        const SwayBone& last = *chain.links.back()->sceneObject().getComponent<SwayBone>();
+        EXPECT_GT((chain.links.back()->localPosition() - last.localRestingPos).length(), 1e-3f);
+    }
+}
+
 // A bone destroyed after the chain was worked out may leave its place in the object table, and
 // its memory, to a newcomer: the chain drops the bone and never steps the newcomer in its stead.
 TEST(SwayChain, ABoneInADestroyedBonesPlaceIsNotTakenForIt) {
