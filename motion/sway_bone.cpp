@@ -302,11 +302,12 @@ ChainScratch& chainScratch() {
 }  // namespace
 
 void SwayRootBone::onFixedStep() {
-    ChainBlock* found = chain_.get();
-    if (found && found->checkedAt != Object::destroyedCount() && !chainSurvived(*found)) found = nullptr;
-    ChainBlock* chain = found && found->count == SwayBones.size() ? found : &buildChain();
-    // A list that is no chain is checked here; a chain is checked as it is gathered.
-    if (!chain->isChain && chain == found && !listUnchanged(*chain)) chain = &buildChain();
+    // The chain is kept while its objects are known good and the list is as long as it was; a
+    // list that is no chain is checked against it here, a chain as it is gathered.
+    ChainBlock* chain = chain_.get();
+    const bool kept = chain && (chain->checkedAt == Object::destroyedCount() || chainSurvived(*chain)) &&
+                      chain->count == SwayBones.size() && (chain->isChain || listUnchanged(*chain));
+    if (!kept) chain = &buildChain();
 
     // Gather: each bone's local pose and state, checking on the way that the list still names it
     // and that it still hangs where the chain says. A bone listed or hung otherwise has the chain

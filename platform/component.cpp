@@ -7,12 +7,24 @@ namespace kelo {
 
 // --- Component ----------------------------------------------------------------------------
 
+// What the frame reaches of every component fits its first line; the kinds that keep their own
+// hot data on the lines after it (transforms, sway bones) count on that.
+static_assert(sizeof(Component) <= 64);
+
 Component::~Component() = default;
 
 uint8_t Component::framePhases() const { return detail::kEveryPhase | detail::kFetchesAhead | detail::kFetchesNear; }
 
-Transform& Component::transform() const { return sceneObject().transform(); }
-World& Component::world() const { return sceneObject().world(); }
+void Component::attachTo(SceneObject& owner) {
+    owner_ = &owner;
+    world_ = owner.world_;
+    transform_ = owner.transform_;
+}
+
+std::vector<Component::RunningRoutine>& Component::routines() {
+    if (!routines_) routines_ = std::make_unique<std::vector<RunningRoutine>>();
+    return *routines_;
+}
 
 void Component::setEnabled(bool enabled) {
     if (!hasEnabledFlag() || enabled_ == enabled) return;
@@ -42,17 +54,17 @@ void Component::startRoutine(Routine routine) {
             guarded([&] { std::rethrow_exception(routine.handle_.promise().error); });
         return;
     }
-    routines_.push_back({std::move(routine), world().nextFrameIndex()});
+    routines().push_back({std::move(routine), world().nextFrameIndex()});
     world().noteRoutines(*this);
 }
 
 void Component::stopAllRoutines() {
     if (!resumingRoutine_) {
-        routines_.clear();
+        clearRoutines();
         return;
     }
     // One of these routines is running right now: it is ended once it has suspended.
-    for (RunningRoutine& r : routines_) r.cancelled = true;
+    for (RunningRoutine& r : routines()) r.cancelled = true;
 }
 
 void Component::destroy() {

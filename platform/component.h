@@ -68,8 +68,14 @@ public:
         KELO_ASSERT(owner_, "a component is used before it is attached to a scene object");
         return *owner_;
     }
-    Transform& transform() const;
-    World& world() const;
+    Transform& transform() const {
+        KELO_ASSERT(transform_, "a component is used before it is attached to a scene object");
+        return *transform_;
+    }
+    World& world() const {
+        KELO_ASSERT(world_, "a component is used before it is attached to a scene object");
+        return *world_;
+    }
 
     // Components without an enabled flag (transforms and the like) ignore setEnabled.
     virtual bool hasEnabledFlag() const { return true; }
@@ -82,7 +88,7 @@ public:
     void startRoutine(Routine routine);
     // Ends every routine of this component where it stands.
     void stopAllRoutines();
-    bool hasRoutines() const { return !routines_.empty(); }
+    bool hasRoutines() const { return routines_ && !routines_->empty(); }
 
     // Queues this component for destruction at the end of the frame.
     void destroy();
@@ -118,8 +124,9 @@ protected:
 
     // The frame phases (FramePhase bits) whose callbacks this type overrides, so that the frame
     // loop passes the others by without touching them, plus kFetchesAhead and kFetchesNear when
-    // it overrides fetchAhead and fetchAheadNear. KELO_COMPONENT works it out; a type without a KELO_COMPONENT line of its own
-    // takes part in every phase and is asked to fetch ahead.
+    // it overrides fetchAhead and fetchAheadNear. KELO_COMPONENT works it out, for the engine's
+    // own phases too; a type without a KELO_COMPONENT line of its own takes part in every phase
+    // and is asked to fetch ahead.
     virtual uint8_t framePhases() const;
 
     // Called by the frame loop a few components before this one's frame callback runs, so that
@@ -149,8 +156,19 @@ private:
 
     // Runs the created, enabled and disabled callbacks that the object's state now calls for.
     void refreshLive();
+    // Becomes a component of the object.
+    void attachTo(SceneObject& owner);
+    // The routines, made on first use.
+    std::vector<RunningRoutine>& routines();
+    void clearRoutines() {
+        if (routines_) routines_->clear();
+    }
 
+    // One cache line: the object's world and transform are kept beside the object itself, so
+    // that a callback reaching its transform or its world's clock does not read the object too.
     SceneObject* owner_ = nullptr;
+    World* world_ = nullptr;
+    Transform* transform_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
@@ -158,8 +176,8 @@ private:
     bool destroyQueued_ = false;
     bool resumingRoutine_ = false;
     bool engine_ = false;  // an EngineComponent
-    size_t worldIndex_ = 0;  // position in the world's component list
-    std::vector<RunningRoutine> routines_;
+    uint32_t worldIndex_ = 0;  // position in the world's component list
+    std::unique_ptr<std::vector<RunningRoutine>> routines_;
 };
 
 // The base of the engine's own components (the event system, timeline players, animators): they
@@ -220,7 +238,11 @@ enum FramePhase : uint8_t {
     kPhaseFixedStep = 1,
     kPhaseUpdate = 2,
     kPhaseAfterAnimation = 4,
-    kPhaseEngine = 8,  // the input, timeline and animation phases of the engine's own components
+    // The engine's own components' phases: input, timeline and animation.
+    kPhaseInput = 8,
+    kPhaseTimeline = 32,
+    kPhaseAnimation = 64,
+    kPhaseEngine = kPhaseInput | kPhaseTimeline | kPhaseAnimation,
     kEveryPhase = kPhaseFixedStep | kPhaseUpdate | kPhaseAfterAnimation | kPhaseEngine,
 };
 // Beside the phase bits: the type overrides Component::fetchAhead, Component::fetchAheadNear.
@@ -237,6 +259,15 @@ constexpr uint8_t overriddenPhases() {
                    (std::is_same_v<AfterAnimation, Inherited> ? 0 : kPhaseAfterAnimation) |
                    (std::is_same_v<FetchAhead, InheritedFetch> ? 0 : kFetchesAhead) |
                    (std::is_same_v<FetchAheadNear, InheritedFetch> ? 0 : kFetchesNear));
+}
+// The same for the engine's phases, whose callbacks are found in EngineComponent itself when
+// they are not overridden.
+template <class Input, class Timeline, class Animation>
+constexpr uint8_t overriddenEnginePhases() {
+    using Inherited = void (EngineComponent::*)();
+    return uint8_t((std::is_same_v<Input, Inherited> ? 0 : kPhaseInput) |
+                   (std::is_same_v<Timeline, Inherited> ? 0 : kPhaseTimeline) |
+                   (std::is_same_v<Animation, Inherited> ? 0 : kPhaseAnimation));
 }
 }  // namespace detail
 
@@ -257,11 +288,21 @@ protected:                                                                      
         if (typeid(*this) != typeid(Type))                                            \
             return ::kelo::detail::kEveryPhase | ::kelo::detail::kFetchesAhead |      \
                    ::kelo::detail::kFetchesNear;                                      \
+        /* Only the engine's own components take part in the engine's phases. */     \
+        constexpr auto enginePhases = []<class Self>() -> uint8_t {                   \
+            if constexpr (std::is_base_of_v<::kelo::EngineComponent, Self>)           \
+                return ::kelo::detail::overriddenEnginePhases<                        \
+                    decltype(&Self::onInputPhase), decltype(&Self::onTimelinePhase),  \
+                    decltype(&Self::onAnimationPhase)>();                             \
+            else                                                                      \
+                return 0;                                                             \
+        };                                                                            \
         return ::kelo::detail::overriddenPhases<decltype(&Type::onFixedStep),         \
                                                 decltype(&Type::onUpdate),            \
                                                 decltype(&Type::onAfterAnimation),    \
                                                 decltype(&Type::fetchAhead),          \
-                                                decltype(&Type::fetchAheadNear)>();   \
+                                                decltype(&Type::fetchAheadNear)>() |  \
+               enginePhases.template operator()<Type>();                              \
     }                                                                                 \
                                                                                       \
 public:

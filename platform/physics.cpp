@@ -11,14 +11,25 @@
 namespace kelo {
 namespace {
 
+using detail::ColliderKind;
+
+ColliderKind kindOf(const Collider& c) {
+    if (dynamic_cast<const SphereCollider*>(&c)) return ColliderKind::Sphere;
+    if (dynamic_cast<const BoxCollider*>(&c)) return ColliderKind::Box;
+    return ColliderKind::Other;
+}
+
 // One live collider with what the per-frame passes read first: where it and its object and
-// transform live, and its world. A collider's object, transform and world never change.
+// transform live, its world, its kind and its object's layer. A collider's object, transform,
+// world and kind never change; the layer is read again whenever any object has changed layer.
 struct LiveCollider {
     Ref<Collider> ref;
     Collider* collider;
     const SceneObject* object;
     const Transform* transform;
     const World* world;
+    int layer;
+    ColliderKind kind;
 };
 
 // The live colliders of every world, in the order they became live. A collider leaves when it is
@@ -28,26 +39,29 @@ struct LiveCollider {
 class ColliderList {
 public:
     void add(Collider& c) {
-        dropDestroyed();
-        entries_.push_back({Ref<Collider>(c), &c, &c.sceneObject(), &c.transform(), &c.world()});
+        entries();
+        entries_.push_back({Ref<Collider>(c), &c, &c.sceneObject(), &c.transform(), &c.world(), c.sceneObject().layer(),
+                            kindOf(c)});
     }
     void remove(const Collider& c) {
         std::erase_if(entries_, [&](const LiveCollider& e) { return e.collider == &c; });
     }
     const std::vector<LiveCollider>& entries() {
-        dropDestroyed();
+        if (checkedAt_ != Object::destroyedCount()) {
+            std::erase_if(entries_, [](const LiveCollider& e) { return !e.ref; });
+            checkedAt_ = Object::destroyedCount();
+        }
+        if (layersAt_ != SceneObject::layerChangeCount()) {
+            for (LiveCollider& e : entries_) e.layer = e.object->layer();
+            layersAt_ = SceneObject::layerChangeCount();
+        }
         return entries_;
     }
 
 private:
-    void dropDestroyed() {
-        if (checkedAt_ == Object::destroyedCount()) return;
-        std::erase_if(entries_, [](const LiveCollider& e) { return !e.ref; });
-        checkedAt_ = Object::destroyedCount();
-    }
-
     std::vector<LiveCollider> entries_;
     uint64_t checkedAt_ = 0;
+    uint64_t layersAt_ = 0;
 };
 
 ColliderList& liveColliders() {
@@ -55,11 +69,15 @@ ColliderList& liveColliders() {
     return colliders;
 }
 
-// Asks for what a pass over the colliders reads of one of them: the collider, its object (the
-// layer) and its transform's world pose.
+// Asks for what a pass over the colliders reads of one of them: the collider's own fields (the
+// trigger flag and the shape) and its transform's world pose.
 void prefetchCollider(const LiveCollider& e) {
-    prefetchBytes(e.collider, 128);
-    prefetchBytes(e.object, sizeof(SceneObject));
+    // A sphere's or a box's shape fields follow the trigger flag within these bytes.
+    constexpr size_t kShapeBytes = 32;
+    if (e.kind == ColliderKind::Other)
+        prefetchLines(e.collider, 2);
+    else
+        prefetchBytes(&e.collider->isTrigger, kShapeBytes);
     Transform::prefetchAt(e.transform);
 }
 
@@ -408,7 +426,12 @@ ColliderShape SphereCollider::shapeOn(const Transform& own) const {
 }
 
 bool SphereCollider::intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
-    const ColliderShape shape = worldShape();
+    return intersectOn(transform(), ray, maxDistance, distance, normal);
+}
+
+bool SphereCollider::intersectOn(const Transform& own, const Ray& ray, float maxDistance, float& distance,
+                                 Vector3& normal) const {
+    const ColliderShape shape = shapeOn(own);
     const float r = shape.radius;
     const Vector3 c = shape.center;
     Vector3 oc = ray.origin - c;
@@ -439,7 +462,12 @@ ColliderShape BoxCollider::shapeOn(const Transform& own) const {
 }
 
 bool BoxCollider::intersect(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
-    const Affine& toWorld = transform().localToWorld();
+    return intersectOn(transform(), ray, maxDistance, distance, normal);
+}
+
+bool BoxCollider::intersectOn(const Transform& own, const Ray& ray, float maxDistance, float& distance,
+                              Vector3& normal) const {
+    const Affine& toWorld = own.localToWorld();
     Affine toLocal = toWorld.inverse();
     // An affine map keeps the ray parameter, so t along the local ray is the world distance.
     Vector3 o = toLocal.point(ray.origin) - center;
@@ -480,6 +508,31 @@ bool BoxCollider::intersect(const Ray& ray, float maxDistance, float& distance, 
     return true;
 }
 
+bool Physics::intersectKnown(const Collider& c, ColliderKind kind, const Transform& own, const Ray& ray,
+                             float maxDistance, float& distance, Vector3& normal) {
+    switch (kind) {
+        case ColliderKind::Sphere:
+            return static_cast<const SphereCollider&>(c).intersectOn(own, ray, maxDistance, distance, normal);
+        case ColliderKind::Box:
+            return static_cast<const BoxCollider&>(c).intersectOn(own, ray, maxDistance, distance, normal);
+        case ColliderKind::Other:
+            break;
+    }
+    return c.intersect(ray, maxDistance, distance, normal);
+}
+
+ColliderShape Physics::shapeKnown(const Collider& c, ColliderKind kind, const Transform& own) {
+    switch (kind) {
+        case ColliderKind::Sphere:
+            return static_cast<const SphereCollider&>(c).SphereCollider::shapeOn(own);
+        case ColliderKind::Box:
+            return static_cast<const BoxCollider&>(c).BoxCollider::shapeOn(own);
+        case ColliderKind::Other:
+            break;
+    }
+    return c.shapeOn(own);
+}
+
 bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
     hit = RaycastHit{};
     bool found = false;
@@ -489,14 +542,13 @@ bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float
     for (size_t i = 0; i < n; ++i) {
         if (i + kCollidersAhead < n) prefetchCollider(colliders[i + kCollidersAhead]);
         const LiveCollider& e = colliders[i];
+        if (e.world != &world || e.layer < 0 || e.layer > 31 || (layerMask & (1u << e.layer)) == 0) continue;
         const Collider* c = e.collider;
-        if (e.world != &world || !c->isLive() || c->isTrigger) continue;
-        const int layer = e.object->layer();
-        if (layer < 0 || layer > 31 || (layerMask & (1u << layer)) == 0) continue;
+        if (c->isTrigger) continue;
         float distance = 0;
         Vector3 normal;
         const float limit = found ? hit.distance : maxDistance;
-        if (c->intersect(ray, limit, distance, normal) && (!found || distance < hit.distance)) {
+        if (intersectKnown(*c, e.kind, *e.transform, ray, limit, distance, normal) && (!found || distance < hit.distance)) {
             found = true;
             hit.collider = e.ref;
             hit.transform = Ref<Transform>(c->transform());
@@ -527,7 +579,7 @@ void Physics::updateTriggers(World& world) {
     s.triggers.clear();
     const std::vector<LiveCollider>& colliders = liveColliders().entries();
     const size_t n = colliders.size();
-    auto takesPart = [&](const LiveCollider& e) { return e.world == &world && e.collider->isLive(); };
+    auto takesPart = [&](const LiveCollider& e) { return e.world == &world; };
     auto isTrigger = [&](const LiveCollider& e) { return takesPart(e) && e.collider->isTrigger; };
     // Where a trigger was found last time is looked at first: a scene's trigger volumes are often
     // made after its crowd, and a search from the start would read every member's collider.
@@ -546,7 +598,7 @@ void Physics::updateTriggers(World& world) {
             const LiveCollider& e = colliders[i];
             if (!takesPart(e)) continue;
             if (e.collider->isTrigger) s.triggers.push_back(uint32_t(s.shapes.size()));
-            const ColliderShape& shape = s.shapes.emplace_back(e.collider->shapeOn(*e.transform));
+            const ColliderShape& shape = s.shapes.emplace_back(shapeKnown(*e.collider, e.kind, *e.transform));
             s.bounds.push_back(boundsOf(shape));
             s.owners.push_back({e.ref, e.object});
         }

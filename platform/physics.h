@@ -35,6 +35,12 @@ namespace kelo {
 class World;
 class Collider;
 
+namespace detail {
+// The kinds of collider the physics' passes know, so that they reach a collider's shape without
+// a virtual call, which would read the collider's first line as well.
+enum class ColliderKind : uint8_t { Sphere, Box, Other };
+}  // namespace detail
+
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 inline constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();
 
@@ -79,8 +85,10 @@ protected:
     // already has at hand).
     virtual ColliderShape shapeOn(const Transform& own) const = 0;
 
-    void onEnabled() override;
-    void onDisabled() override;
+    // A collider is in the physics' list of live colliders exactly while it is live: the casts
+    // and the trigger update never look at a collider that is not.
+    void onEnabled() final;
+    void onDisabled() final;
 
 private:
     friend class Physics;
@@ -98,6 +106,11 @@ public:
 
 protected:
     ColliderShape shapeOn(const Transform& own) const override;
+
+private:
+    friend class Physics;
+    // intersect, given the collider's own transform.
+    bool intersectOn(const Transform& own, const Ray& ray, float maxDistance, float& distance, Vector3& normal) const;
 };
 
 // A box of `size` around `center`, in object space (it turns and scales with the object).
@@ -111,6 +124,11 @@ public:
 
 protected:
     ColliderShape shapeOn(const Transform& own) const override;
+
+private:
+    friend class Physics;
+    // intersect, given the collider's own transform.
+    bool intersectOn(const Transform& own, const Ray& ray, float maxDistance, float& distance, Vector3& normal) const;
 };
 
 inline constexpr int kLayerCount = 32;
@@ -189,6 +207,12 @@ public:
     // Each call runs inside the engine's error boundary. A trigger or a collider that is not
     // live takes no part, and then nothing is reported.
     static void reportCollision(Collider& a, Collider& b);
+
+private:
+    // A collider's entry of a ray and its world shape, for its kind, given its own transform.
+    static bool intersectKnown(const Collider& c, detail::ColliderKind kind, const Transform& own, const Ray& ray,
+                               float maxDistance, float& distance, Vector3& normal);
+    static ColliderShape shapeKnown(const Collider& c, detail::ColliderKind kind, const Transform& own);
 };
 
 }  // namespace kelo

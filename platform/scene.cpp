@@ -246,7 +246,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
 
 SceneObject::SceneObject(World& world, std::string name, std::unique_ptr<Transform> transform)
     : world_(&world), transform_(transform.get()), name_(std::move(name)) {
-    transform->owner_ = this;
+    transform->attachTo(*this);
     transform->created_ = true;
     components_.push_back(std::move(transform));
 }
@@ -269,7 +269,7 @@ void SceneObject::refreshActiveState() {
 
 void SceneObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
-    c.owner_ = this;
+    c.attachTo(*this);
     components_.push_back(std::move(component));
     world_->registerComponent(c);
     c.refreshLive();

@@ -235,7 +235,13 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) {
+        layer_ = layer;
+        ++layerChanges_;
+    }
+    // How many times scene objects have changed layer so far: while it stays the same, a layer
+    // read earlier still holds.
+    static uint64_t layerChangeCount() { return layerChanges_; }
 
     bool activeSelf() const { return activeSelf_; }
     // Active together with all its parents.
@@ -307,6 +313,7 @@ private:
     bool visitSubtree(bool includeInactive, F&& visit) const;
 
     static inline uint64_t renames_ = 0;
+    static inline uint64_t layerChanges_ = 0;
 
     // A component's world and transform side by side, so that reaching both every frame costs
     // one line; the components last, so that they go first when the object does.

@@ -22,7 +22,7 @@ World::~World() {
     destroying_ = true;
     // A suspended routine's frame may still touch its component's fields as it unwinds.
     for (Component* c : components_)
-        if (c) c->routines_.clear();
+        if (c) c->clearRoutines();
     components_.clear();
     componentFlags_.clear();
     for (std::vector<PhaseEntry>& list : phaseLists_) list.clear();
@@ -41,21 +41,20 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> object) {
 void World::makeRoot(SceneObject& object) { roots_.push_back(&object); }
 
 void World::registerComponent(Component& c) {
-    uint8_t flags = uint8_t(c.framePhases() & (detail::kPhaseFixedStep | detail::kPhaseUpdate | detail::kPhaseAfterAnimation |
-                                                detail::kFetchesAhead | detail::kFetchesNear));
-    if (c.engine_) flags |= detail::kPhaseEngine;
+    // Only the engine's own components take part in the engine's phases.
+    const uint8_t flags = uint8_t(c.framePhases() & (c.engine_ ? 0xFF : ~detail::kPhaseEngine));
     KELO_ASSERT(components_.size() < UINT32_MAX, "more components than a world can list");
-    c.worldIndex_ = components_.size();
+    c.worldIndex_ = uint32_t(components_.size());
     components_.push_back(&c);
-    componentFlags_.push_back(uint8_t(flags | kWaitsForStart | (c.routines_.empty() ? 0 : kMayHaveRoutines)));
+    componentFlags_.push_back(uint16_t(flags | kWaitsForStart | (c.hasRoutines() ? kMayHaveRoutines : 0)));
     listInPhases(uint32_t(c.worldIndex_), flags);
 }
 
 namespace {
 
 // The phase list of each phase bit, in the order of World::phaseLists_.
-constexpr uint8_t kListedPhases[] = {detail::kPhaseFixedStep, detail::kPhaseUpdate, detail::kPhaseAfterAnimation,
-                                     detail::kPhaseEngine};
+constexpr uint8_t kListedPhases[] = {detail::kPhaseFixedStep, detail::kPhaseUpdate,   detail::kPhaseAfterAnimation,
+                                     detail::kPhaseInput,     detail::kPhaseTimeline, detail::kPhaseAnimation};
 
 constexpr int phaseList(uint8_t phase) {
     for (int i = 0; i < int(std::size(kListedPhases)); ++i)
@@ -65,11 +64,11 @@ constexpr int phaseList(uint8_t phase) {
 
 }  // namespace
 
-void World::listInPhases(uint32_t index, uint8_t flags) {
+void World::listInPhases(uint32_t index, uint16_t flags) {
     static_assert(std::size(kListedPhases) == kPhaseLists);
     const uint8_t fetches = flags & (detail::kFetchesAhead | detail::kFetchesNear);
     for (int i = 0; i < kPhaseLists; ++i)
-        if (flags & kListedPhases[i]) phaseLists_[i].push_back({index, fetches});
+        if (flags & kListedPhases[i]) phaseLists_[i].push_back({components_[index], index, fetches});
 }
 
 void World::noteRoutines(const Component& c) {
@@ -96,7 +95,7 @@ std::unique_ptr<SceneObject> World::cloneTree(const SceneObject& source, std::ve
     map.emplace_back(source.transform_->handle(), copy->transform_->handle());
     for (size_t i = 1; i < source.components_.size(); ++i) {
         std::unique_ptr<Component> component = source.components_[i]->clone();
-        component->owner_ = copy.get();
+        component->attachTo(*copy);
         map.emplace_back(source.components_[i]->handle(), component->handle());
         copy->components_.push_back(std::move(component));
     }
@@ -202,12 +201,12 @@ void World::forEachLive(uint8_t phase, F&& call) {
     auto runs = [](const Component* c) { return c && c->live_ && c->started_ && !c->destroyQueued_; };
     auto liveAt = [&](size_t at, uint8_t fetch) -> const Component* {
         if (at >= n || !(list[at].flags & fetch)) return nullptr;
-        const Component* c = components_[list[at].index];
+        const Component* c = list[at].component;
         return runs(c) ? c : nullptr;
     };
     auto fetchObject = [&](size_t at) {
         if (at >= n) return;
-        if (const Component* c = components_[list[at].index])
+        if (const Component* c = list[at].component)
             prefetchLines(c, list[at].flags & (detail::kFetchesAhead | detail::kFetchesNear) ? 4 : 2);
     };
     for (size_t k = 0; k < kObjectAhead; ++k) fetchObject(k);
@@ -219,14 +218,14 @@ void World::forEachLive(uint8_t phase, F&& call) {
         fetchObject(i + kObjectAhead);
         if (const Component* c = liveAt(i + kDataAhead, detail::kFetchesAhead)) c->fetchAhead();
         if (const Component* c = liveAt(i + kNearAhead, detail::kFetchesNear)) c->fetchAheadNear();
-        Component* c = components_[list[i].index];
+        Component* c = list[i].component;
         if (runs(c)) guarded([&] { call(*c); });
     }
 }
 
 template <class F>
-void World::forEachLiveEngine(F&& call) {
-    forEachLive(detail::kPhaseEngine, [&](Component& c) { call(static_cast<EngineComponent&>(c)); });
+void World::forEachLiveEngine(uint8_t phase, F&& call) {
+    forEachLive(phase, [&](Component& c) { call(static_cast<EngineComponent&>(c)); });
 }
 
 void World::step(float dt, int fixedSteps) {
@@ -241,12 +240,12 @@ void World::step(float dt, int fixedSteps) {
     runStarts();
     for (int i = 0; i < fixedSteps; ++i) forEachLive(detail::kPhaseFixedStep, [](Component& c) { c.onFixedStep(); });
     Physics::updateTriggers(*this);
-    forEachLiveEngine([](EngineComponent& c) { c.onInputPhase(); });
+    forEachLiveEngine(detail::kPhaseInput, [](EngineComponent& c) { c.onInputPhase(); });
     Physics::updateColliderDrag(*this);
     forEachLive(detail::kPhaseUpdate, [](Component& c) { c.onUpdate(); });
     resumeRoutines();
-    forEachLiveEngine([](EngineComponent& c) { c.onTimelinePhase(); });
-    forEachLiveEngine([](EngineComponent& c) { c.onAnimationPhase(); });
+    forEachLiveEngine(detail::kPhaseTimeline, [](EngineComponent& c) { c.onTimelinePhase(); });
+    forEachLiveEngine(detail::kPhaseAnimation, [](EngineComponent& c) { c.onAnimationPhase(); });
     forEachLive(detail::kPhaseAfterAnimation, [](Component& c) { c.onAfterAnimation(); });
     destroyQueued();
     // Calls queued by these calls wait for the next frame.
@@ -266,7 +265,7 @@ void World::runStarts() {
         Component* c = components_[i];
         if (!c || !c->live_ || c->started_ || c->destroyQueued_) continue;
         c->started_ = true;
-        componentFlags_[i] &= uint8_t(~kWaitsForStart);
+        componentFlags_[i] &= uint16_t(~kWaitsForStart);
         guarded([&] { c->onStart(); });
         startedThisFrame_.push_back(c);
     }
@@ -279,28 +278,29 @@ void World::resumeRoutines() {
     for (size_t i = 0, n = components_.size(); i < n; ++i) {
         if (!(componentFlags_[i] & kMayHaveRoutines)) continue;
         Component* c = components_[i];
-        if (!c || c->routines_.empty()) {
-            componentFlags_[i] &= uint8_t(~kMayHaveRoutines);
+        if (!c || !c->hasRoutines()) {
+            componentFlags_[i] &= uint16_t(~kMayHaveRoutines);
             continue;
         }
         if (!c->live_) continue;
-        for (size_t r = 0; r < c->routines_.size() && c->live_;) {
-            if (c->routines_[r].cancelled || c->routines_[r].firstResumeFrame > frame) {
+        std::vector<Component::RunningRoutine>& routines = c->routines();
+        for (size_t r = 0; r < routines.size() && c->live_;) {
+            if (routines[r].cancelled || routines[r].firstResumeFrame > frame) {
                 ++r;
                 continue;
             }
-            auto handle = c->routines_[r].routine.handle_;
+            auto handle = routines[r].routine.handle_;
             c->resumingRoutine_ = true;
             handle.resume();
             c->resumingRoutine_ = false;
             if (handle.done()) {
                 if (auto error = handle.promise().error) guarded([&] { std::rethrow_exception(error); });
-                c->routines_.erase(c->routines_.begin() + std::ptrdiff_t(r));
+                routines.erase(routines.begin() + std::ptrdiff_t(r));
             } else {
                 ++r;
             }
         }
-        std::erase_if(c->routines_, [](const Component::RunningRoutine& r) { return r.cancelled; });
+        std::erase_if(routines, [](const Component::RunningRoutine& r) { return r.cancelled; });
     }
 }
 
@@ -331,7 +331,7 @@ void World::compactComponents() {
         if (!components_[i]) continue;
         components_[kept] = components_[i];
         componentFlags_[kept] = componentFlags_[i];
-        components_[kept]->worldIndex_ = kept;
+        components_[kept]->worldIndex_ = uint32_t(kept);
         listInPhases(uint32_t(kept), componentFlags_[kept]);
         ++kept;
     }
@@ -341,8 +341,17 @@ void World::compactComponents() {
 }
 
 void World::forget(Component& component) {
-    components_[component.worldIndex_] = nullptr;
-    componentFlags_[component.worldIndex_] = 0;
+    const size_t index = component.worldIndex_;
+    // Its phase lists stop reaching it now; they are made again without it at the end of the frame.
+    for (int i = 0; i < kPhaseLists; ++i) {
+        if (!(componentFlags_[index] & kListedPhases[i])) continue;
+        std::vector<PhaseEntry>& list = phaseLists_[i];
+        auto at = std::lower_bound(list.begin(), list.end(), index,
+                                   [](const PhaseEntry& e, size_t wanted) { return e.index < wanted; });
+        if (at != list.end() && at->index == index) at->component = nullptr;
+    }
+    components_[index] = nullptr;
+    componentFlags_[index] = 0;
     compactComponents_ = true;
 }
 
@@ -359,7 +368,7 @@ void World::disableForDestruction(SceneObject& object) {
             c.live_ = false;
             guarded([&] { c.onDisabled(); });
         }
-        c.routines_.clear();
+        c.clearRoutines();
     }
 }
 
@@ -392,7 +401,7 @@ void World::destroyNow(Component& component) {
         component.live_ = false;
         guarded([&] { component.onDisabled(); });
     }
-    component.routines_.clear();
+    component.clearRoutines();
     forget(component);
     auto& list = owner.components_;
     for (auto it = list.begin(); it != list.end(); ++it) {

@@ -87,9 +87,9 @@ private:
     // Calls every live, started component that takes part in the phase (a FramePhase bit).
     template <class F>
     void forEachLive(uint8_t phase, F&& call);
-    // The same, for the engine's own components only.
+    // The same for one of the engine's own phases, which only its own components take part in.
     template <class F>
-    void forEachLiveEngine(F&& call);
+    void forEachLiveEngine(uint8_t phase, F&& call);
     void resumeRoutines();
     void destroyQueued();
     void destroyNow(SceneObject& object);
@@ -112,21 +112,24 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null entries are compacted each frame
     // Beside each entry of components_, what the frame loop needs to know without reaching into
-    // the component: the phases it overrides, whether it fetches ahead (detail::kFetchesAhead,
+    // the component: the phases it takes part in, whether it fetches ahead (detail::kFetchesAhead,
     // detail::kFetchesNear), whether it still waits for its start, whether it may have routines.
-    enum : uint8_t { kWaitsForStart = 32, kMayHaveRoutines = 64 };
-    std::vector<uint8_t> componentFlags_;
-    // Each phase's components as places in components_ (in creation order) with their fetch
-    // bits, so that a phase visits only the components that take part in it, and its look-ahead
-    // finds the component a few places on without searching. A destroyed component's place
-    // reads null until the end of the frame, when the lists are made again without it.
+    enum : uint16_t { kWaitsForStart = 256, kMayHaveRoutines = 512 };
+    std::vector<uint16_t> componentFlags_;
+    // Each phase's components in creation order, with their places in components_ and their fetch
+    // bits, so that a phase visits only the components that take part in it, reaching each
+    // without a look in components_, and its look-ahead finds the component a few places on
+    // without searching. A destroyed component reads null here until the end of the frame, when
+    // the lists are made again without it.
     struct PhaseEntry {
+        Component* component;
         uint32_t index;
         uint8_t flags;
     };
-    static constexpr int kPhaseLists = 4;  // the fixed step, the update, after animation, the engine's
+    // The fixed step, the update, after animation, and the engine's input, timeline and animation.
+    static constexpr int kPhaseLists = 6;
     std::vector<PhaseEntry> phaseLists_[kPhaseLists];
-    void listInPhases(uint32_t index, uint8_t flags);
+    void listInPhases(uint32_t index, uint16_t flags);
     std::vector<Component*> startedThisFrame_;
     // Queued by handle: an earlier destruction may already have taken a queued entry.
     std::vector<Handle> destroyObjects_;

@@ -78,6 +78,20 @@ TEST_F(PhysicsTest, NearestColliderWinsAndTheMaskAndDistanceLimitTheCast) {
     EXPECT_TRUE(Physics::raycast(world, forward, hit, 19.0f, 1u << 4));
 }
 
+TEST_F(PhysicsTest, CastsFollowAnObjectMovedToAnotherLayerAfterItsColliderWasMade) {
+    SceneObject& box = boxAt({0, 0, 5}, Vector3::one(), 3);
+    SceneObject& sphere = sphereAt({0, 0, 20}, 1, 4);
+    ASSERT_TRUE(Physics::raycast(world, forward, hit, kInfiniteDistance, 1u << 3));
+    box.setLayer(4);
+    sphere.setLayer(3);
+    ASSERT_TRUE(Physics::raycast(world, forward, hit, kInfiniteDistance, 1u << 3));
+    EXPECT_EQ(hit.transform.get(), &sphere.transform());
+    ASSERT_TRUE(Physics::raycast(world, forward, hit, kInfiniteDistance, 1u << 4));
+    EXPECT_EQ(hit.transform.get(), &box.transform());
+    box.setLayer(40);  // outside the layers: no mask reaches it
+    EXPECT_FALSE(Physics::raycast(world, forward, hit, kInfiniteDistance, 1u << 4));
+}
+
 TEST_F(PhysicsTest, TriggersDisabledCollidersAndShapesAroundTheOriginAreNotHit) {
     sphereAt({0, 0, 0}, 1);  // the ray starts inside it
     SceneObject& trigger = boxAt({0, 0, 4}, Vector3::one());
