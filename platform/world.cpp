@@ -25,6 +25,8 @@ World::~World() {
         if (c) c->clearRoutines();
     components_.clear();
     componentFlags_.clear();
+    waitsForStart_.clear();
+    mayHaveRoutines_.clear();
     for (std::vector<PhaseEntry>& list : phaseLists_) list.clear();
     roots_.clear();
     owned_.clear();
@@ -46,7 +48,9 @@ void World::registerComponent(Component& c) {
     KELO_ASSERT(components_.size() < UINT32_MAX, "more components than a world can list");
     c.worldIndex_ = uint32_t(components_.size());
     components_.push_back(&c);
-    componentFlags_.push_back(uint16_t(flags | kWaitsForStart | (c.hasRoutines() ? kMayHaveRoutines : 0)));
+    componentFlags_.push_back(flags);
+    waitsForStart_.push(true);
+    mayHaveRoutines_.push(c.hasRoutines());
     listInPhases(uint32_t(c.worldIndex_), flags);
 }
 
@@ -64,7 +68,7 @@ constexpr int phaseList(uint8_t phase) {
 
 }  // namespace
 
-void World::listInPhases(uint32_t index, uint16_t flags) {
+void World::listInPhases(uint32_t index, uint8_t flags) {
     static_assert(std::size(kListedPhases) == kPhaseLists);
     const uint8_t fetches = flags & (detail::kFetchesAhead | detail::kFetchesNear);
     for (int i = 0; i < kPhaseLists; ++i)
@@ -72,7 +76,7 @@ void World::listInPhases(uint32_t index, uint16_t flags) {
 }
 
 void World::noteRoutines(const Component& c) {
-    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) componentFlags_[c.worldIndex_] |= kMayHaveRoutines;
+    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) mayHaveRoutines_.set(c.worldIndex_);
 }
 
 // From the back: the root leaving is most often one just made (a new bone hung under its
@@ -260,29 +264,27 @@ void World::step(float dt, int fixedSteps) {
 
 void World::runStarts() {
     startedThisFrame_.clear();
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        if (!(componentFlags_[i] & kWaitsForStart)) continue;
+    waitsForStart_.forEachSet(components_.size(), [&](size_t i) {
         Component* c = components_[i];
-        if (!c || !c->live_ || c->started_ || c->destroyQueued_) continue;
+        if (!c || !c->live_ || c->started_ || c->destroyQueued_) return;
         c->started_ = true;
-        componentFlags_[i] &= uint16_t(~kWaitsForStart);
+        waitsForStart_.reset(i);
         guarded([&] { c->onStart(); });
         startedThisFrame_.push_back(c);
-    }
+    });
     // Destruction waits for the end of the frame, so these are all still alive.
     for (Component* c : startedThisFrame_) guarded([&] { c->onAfterStart(); });
 }
 
 void World::resumeRoutines() {
     const uint64_t frame = time_.frameCount;
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-        if (!(componentFlags_[i] & kMayHaveRoutines)) continue;
+    mayHaveRoutines_.forEachSet(components_.size(), [&](size_t i) {
         Component* c = components_[i];
         if (!c || !c->hasRoutines()) {
-            componentFlags_[i] &= uint16_t(~kMayHaveRoutines);
-            continue;
+            mayHaveRoutines_.reset(i);
+            return;
         }
-        if (!c->live_) continue;
+        if (!c->live_) return;
         std::vector<Component::RunningRoutine>& routines = c->routines();
         for (size_t r = 0; r < routines.size() && c->live_;) {
             if (routines[r].cancelled || routines[r].firstResumeFrame > frame) {
@@ -301,7 +303,7 @@ void World::resumeRoutines() {
             }
         }
         std::erase_if(routines, [](const Component::RunningRoutine& r) { return r.cancelled; });
-    }
+    });
 }
 
 // --- destruction ------------------------------------------------------------------------------
@@ -331,12 +333,16 @@ void World::compactComponents() {
         if (!components_[i]) continue;
         components_[kept] = components_[i];
         componentFlags_[kept] = componentFlags_[i];
+        waitsForStart_.assign(kept, waitsForStart_.test(i));
+        mayHaveRoutines_.assign(kept, mayHaveRoutines_.test(i));
         components_[kept]->worldIndex_ = uint32_t(kept);
         listInPhases(uint32_t(kept), componentFlags_[kept]);
         ++kept;
     }
     components_.resize(kept);
     componentFlags_.resize(kept);
+    waitsForStart_.truncate(kept);
+    mayHaveRoutines_.truncate(kept);
     compactComponents_ = false;
 }
 
@@ -352,6 +358,8 @@ void World::forget(Component& component) {
     }
     components_[index] = nullptr;
     componentFlags_[index] = 0;
+    waitsForStart_.reset(index);
+    mayHaveRoutines_.reset(index);
     compactComponents_ = true;
 }
 

@@ -4,6 +4,8 @@
 // Tests and tools drive frames one by one with World::step. The order of callbacks within a
 // frame is written down in platform/component.h.
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -112,10 +114,50 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;  // creation order; null entries are compacted each frame
     // Beside each entry of components_, what the frame loop needs to know without reaching into
-    // the component: the phases it takes part in, whether it fetches ahead (detail::kFetchesAhead,
-    // detail::kFetchesNear), whether it still waits for its start, whether it may have routines.
-    enum : uint16_t { kWaitsForStart = 256, kMayHaveRoutines = 512 };
-    std::vector<uint16_t> componentFlags_;
+    // the component: the phases it takes part in and whether it fetches ahead (FramePhase bits,
+    // detail::kFetchesAhead, detail::kFetchesNear).
+    std::vector<uint8_t> componentFlags_;
+    // A bit for each entry of components_, so that a pass over the few components marked looks
+    // at a bit per component instead of a byte, in creation order.
+    class IndexBits {
+    public:
+        void push(bool set) {
+            if (size_ % 64 == 0) words_.push_back(0);
+            assign(size_++, set);
+        }
+        bool test(size_t i) const { return words_[i / 64] >> (i % 64) & 1; }
+        void set(size_t i) { words_[i / 64] |= uint64_t(1) << (i % 64); }
+        void reset(size_t i) { words_[i / 64] &= ~(uint64_t(1) << (i % 64)); }
+        void assign(size_t i, bool set) { set ? this->set(i) : reset(i); }
+        // Keeps the first n bits (n at most the size).
+        void truncate(size_t n) {
+            size_ = n;
+            words_.resize((n + 63) / 64);
+            if (n % 64) words_.back() &= (uint64_t(1) << (n % 64)) - 1;
+        }
+        void clear() {
+            words_.clear();
+            size_ = 0;
+        }
+        // Calls visit with every set bit below n, lowest first. Each word is read as the walk
+        // reaches it: a bit set during the walk is seen when it lies in a later word.
+        template <class F>
+        void forEachSet(size_t n, F&& visit) {
+            for (size_t w = 0; w * 64 < n; ++w) {
+                for (uint64_t bits = words_[w]; bits; bits &= bits - 1) {
+                    const size_t i = w * 64 + size_t(std::countr_zero(bits));
+                    if (i >= n) return;
+                    visit(i);
+                }
+            }
+        }
+
+    private:
+        std::vector<uint64_t> words_;
+        size_t size_ = 0;
+    };
+    IndexBits waitsForStart_;    // not started yet
+    IndexBits mayHaveRoutines_;  // routines were started on it since it was last seen without
     // Each phase's components in creation order, with their places in components_ and their fetch
     // bits, so that a phase visits only the components that take part in it, reaching each
     // without a look in components_, and its look-ahead finds the component a few places on
@@ -129,7 +171,7 @@ private:
     // The fixed step, the update, after animation, and the engine's input, timeline and animation.
     static constexpr int kPhaseLists = 6;
     std::vector<PhaseEntry> phaseLists_[kPhaseLists];
-    void listInPhases(uint32_t index, uint16_t flags);
+    void listInPhases(uint32_t index, uint8_t flags);
     std::vector<Component*> startedThisFrame_;
     // Queued by handle: an earlier destruction may already have taken a queued entry.
     std::vector<Handle> destroyObjects_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/headless/recorded_log.h"
@@ -156,6 +157,52 @@ TEST_F(LifecycleTest, AfterStartRunsOnceEveryStartOfTheFrameHasRun) {
     EXPECT_EQ(calls[1], "b start");
     EXPECT_EQ(calls[2], "a after start");
     EXPECT_EQ(calls[3], "b after start");
+}
+
+TEST_F(LifecycleTest, StartsAndRoutinesKeepCreationOrderInAWideWorldWhoseComponentsAreDestroyed) {
+    // More components than the frame's bookkeeping keeps in one word, some waiting disabled for
+    // their start, a fifth of them destroyed before the others start or run routines.
+    constexpr int kCount = 150;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < kCount; ++i) {
+        Probe& p = probeOn(world.createObject(), "p" + std::to_string(i));
+        if (i % 4 == 1) p.setEnabled(false);
+        probes.push_back(&p);
+    }
+    // The calls of one kind, whoever made them.
+    auto callsOf = [&](std::string_view what) {
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            if (std::string_view(call).substr(call.find(' ') + 1) == what) found.push_back(call);
+        return found;
+    };
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCount; ++i)
+        if (i % 4 != 1) expected.push_back("p" + std::to_string(i) + " start");
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(callsOf("start"), expected);
+
+    // Routines run on through the frame that destroys some of their neighbours.
+    std::vector<std::string> starts, resumes;
+    for (int i = 0; i < kCount; ++i) {
+        Probe& p = *probes[size_t(i)];
+        if (i % 4 == 1 || i % 3 != 0) continue;
+        p.startRoutine(p.countFrames(3));
+        if (i % 5 != 0) resumes.push_back(p.label + " routine 2");
+    }
+    for (int i = 0; i < kCount; i += 5) probes[size_t(i)]->sceneObject().destroy();
+    world.step(0.02f, 0);
+
+    for (int i = 1; i < kCount; i += 4) {
+        if (i % 5 == 0) continue;
+        probes[size_t(i)]->setEnabled(true);
+        starts.push_back(probes[size_t(i)]->label + " start");
+    }
+    calls.clear();
+    world.step(0.02f, 0);
+    EXPECT_EQ(callsOf("start"), starts);
+    EXPECT_EQ(callsOf("routine 2"), resumes);
 }
 
 TEST_F(LifecycleTest, CreatedIsDeferredUntilTheObjectFirstBecomesActive) {
