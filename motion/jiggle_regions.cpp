@@ -252,9 +252,9 @@ void JiggleRegion::refresh() {
         for (JiggleElement& element : _jigglers)
             if (isRegionBone(element.Bone->sceneObject().name())) configure(element, size, *element.Bone);
     } else {
-        // Re-seating reads each bone's world pose, which the build may have moved: ask for the
-        // bones and their ancestors together, and judge each bone's name once while it stays.
-        fetchFrame(true);
+        // Re-seating reads each bone's world pose, which the build may have moved: the bones and
+        // their ancestors were asked for together before the checks that led here. Each bone's
+        // name is judged once while it stays.
         for (size_t i = 0; i < _jigglers.size(); ++i) {
             JiggleElement& element = _jigglers[i];
             JiggleBoneLink& link = extras_[i].link;
@@ -307,7 +307,7 @@ void JiggleRegion::onAfterAnimation() {
     if (fetches_.stale()) relistBones();
 }
 
-void JiggleRegion::fetchFrame(bool seating) {
+void JiggleRegion::fetchFrame() {
     // The elements, their bones and the bones' ancestors live apart: ask for all of them before
     // the first is read, so that the waits overlap instead of following one another up the spine.
     // An element's label is never read in a frame.
@@ -315,10 +315,7 @@ void JiggleRegion::fetchFrame(bool seating) {
     const size_t read = _jigglers.empty() ? 0 : size_t(reinterpret_cast<const char*>(&_jigglers[0].BoneType) - first);
     fetches_.setBlocks({first, read, _jigglers.size(), sizeof(JiggleElement)},
                        {extras_.data(), sizeof(ElementExtras), extras_.size(), sizeof(ElementExtras)});
-    if (seating)
-        fetches_.fetchForSeating();
-    else
-        fetches_.fetch();
+    fetches_.fetch();
 }
 
 void JiggleRegion::relistBones() {

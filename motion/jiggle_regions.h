@@ -201,7 +201,7 @@ private:
     void configure(JiggleElement& element, float size, const Transform& bone) const;
     void stepElement(JiggleElement& element, ElementExtras& extras, const StepPlan& plan, bool reseat);
     // Asks for the elements, their bones and the bones' ancestors, all at once.
-    void fetchFrame(bool seating = false);
+    void fetchFrame();
     // Makes the fetch list again from the elements' bones, when it went stale.
     void relistBones();
 
