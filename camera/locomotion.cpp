@@ -13,16 +13,8 @@ void Locomotion::onStart() {
     if (animator && animator->layerCount() > 1) animator->setLayerWeight(1, 1);
 }
 
-Animator* Locomotion::liveAnimator() {
-    if (found_ && foundFor_ == animator.handle() && foundAt_ == Object::destroyedCount()) return found_;
-    found_ = animator.get();
-    foundFor_ = animator.handle();
-    foundAt_ = Object::destroyedCount();
-    return found_;
-}
-
 void Locomotion::onUpdate() {
-    Animator* const a = liveAnimator();
+    Animator* const a = found_.get(animator);
     if (!a) {
         animator = sceneObject().getComponent<Animator>();
         return;
@@ -39,7 +31,6 @@ void Locomotion::onCollisionBegin(SceneObject& other) {
 }
 
 void WaterFloat::onUpdate() {
-    seen_ = &transform();
     const Vector3 p = transform().position();
     if (p.y < WaterHeight) transform().setPosition({p.x, WaterHeight, p.z});
 }

@@ -24,20 +24,11 @@ protected:
     void onUpdate() override;
     // In development builds, logs the other collider's object name, ":" and this object's name.
     void onCollisionBegin(SceneObject& other) override;
-    // The scene object and the animator as last found, ahead of the update.
-    void fetchAhead() const noexcept override {
-        prefetchLines(&sceneObject(), 1);
-        prefetchLines(found_, 2);
-    }
+    // The animator as last found, ahead of the update.
+    void fetchAhead() const noexcept override { prefetchLines(found_.last(), 2); }
 
 private:
-    // The animator behind `animator`, without a look-up while it stays the same reference and no
-    // object has been destroyed since it was found (nothing it resolved to can be gone then).
-    Animator* liveAnimator();
-
-    Animator* found_ = nullptr;
-    Handle foundFor_;             // the reference it was found for
-    uint64_t foundAt_ = 0;        // Object::destroyedCount() then
+    HeldTarget found_;  // the animator behind `animator`
 };
 
 // Lifts its object to the water surface whenever it is below it; objects above the water are
@@ -49,13 +40,8 @@ public:
 
 protected:
     void onUpdate() override;
-    // The object's transform as last seen, ahead of the update.
-    void fetchAhead() const noexcept override {
-        if (seen_) Transform::prefetchAt(seen_);
-    }
-
-private:
-    const Transform* seen_ = nullptr;  // only ever fetched, never read: a hint
+    // The object's transform, ahead of the update.
+    void fetchAhead() const noexcept override { Transform::prefetchAt(&transform()); }
 };
 
 }  // namespace kelo

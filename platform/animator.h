@@ -60,9 +60,8 @@ public:
 
 protected:
     void onAnimationPhase() override;
-    // The scene object (for the frame time), the layers and the parameters, ahead of the phase.
+    // The layers and the parameters, ahead of the phase.
     void fetchAhead() const noexcept override {
-        prefetchLines(&sceneObject(), 1);
         prefetchBytes(layers_.data(), layers_.size() * sizeof(LayerState));
         prefetchBytes(parameters_.data(), parameters_.size() * sizeof(Parameter));
     }

@@ -323,4 +323,30 @@ Ref<U> refCast(const Ref<T>& ref) {
     return Ref<U>(dynamic_cast<U*>(ref.get()));
 }
 
+// What a reference resolved to, held while it names the same object and no object has been
+// destroyed since (nothing it resolved to can be gone then), so that a component asking for its
+// target every frame reads no registry entry.
+class HeldTarget {
+public:
+    Object* get(Handle handle) {
+        if (at_ != Object::destroyedCount() || !(handle == handle_)) {
+            handle_ = handle;
+            target_ = Object::resolve(handle);
+            at_ = Object::destroyedCount();
+        }
+        return target_;
+    }
+    template <class T>
+    T* get(const Ref<T>& ref) {
+        return static_cast<T*>(get(ref.handle()));
+    }
+    // The target as last resolved, perhaps gone since: only an address to fetch ahead.
+    const void* last() const { return target_; }
+
+private:
+    Handle handle_;
+    Object* target_ = nullptr;
+    uint64_t at_ = 0;
+};
+
 }  // namespace kelo

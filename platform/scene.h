@@ -315,8 +315,8 @@ private:
     static inline uint64_t renames_ = 0;
     static inline uint64_t layerChanges_ = 0;
 
-    // A component's world and transform side by side, so that reaching both every frame costs
-    // one line; the components last, so that they go first when the object does.
+    // The world and the transform side by side in the object's first line (each component keeps
+    // its own copy of both); the components last, so that they go first when the object does.
     World* world_;
     Transform* transform_;
     int layer_ = 0;

@@ -52,7 +52,6 @@ void TimelinePlayer::play() {
     evaluations_ = 0;
     time_ = 0;
     playing_ = true;
-    world_ = &world();
     if (!timeline) return;
     for (const auto& track : timeline->tracks) {
         TrackGraph g;
@@ -80,7 +79,6 @@ void TimelinePlayer::evaluate(float deltaTime) {
     FetchNotes* const notes = evaluations_++ % kFramesPerNote == 0 ? &fetches_ : nullptr;
     if (notes) {
         notes->clear();
-        notes->note(&sceneObject());
         notes->note(graph_.data(), graph_.size() * sizeof(TrackGraph));
         notes->note(bindings.data(), bindings.size() * sizeof(Ref<Object>));
     }
@@ -116,19 +114,12 @@ void TimelinePlayer::evaluate(float deltaTime) {
 }
 
 Object* TimelinePlayer::boundObject(size_t track) {
-    TrackGraph& g = graph_[track];
-    const Handle handle = track < bindings.size() ? bindings[track].handle() : Handle{};
-    if (g.boundAt != Object::destroyedCount() || !(handle == g.boundHandle)) {
-        g.boundHandle = handle;
-        g.bound = Object::resolve(handle);
-        g.boundAt = Object::destroyedCount();
-    }
-    return g.bound;
+    return graph_[track].bound.get(track < bindings.size() ? bindings[track].handle() : Handle{});
 }
 
 void TimelinePlayer::onTimelinePhase() {
     if (!playing_) return;
-    const float dt = (world_ ? *world_ : world()).deltaTime();
+    const float dt = world().deltaTime();
     time_ += dt;
     evaluate(dt);
 }

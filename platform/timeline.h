@@ -64,12 +64,7 @@ public:
     // The behaviour as a T, or null when there is none or it is of another type. A final T is
     // told by the type the playable noted when it was made, without reaching the behaviour.
     template <class T>
-    T* behaviourAs() const {
-        if constexpr (std::is_final_v<T>)
-            return type_ && *type_ == typeid(T) ? static_cast<T*>(behaviour_.get()) : nullptr;
-        else
-            return dynamic_cast<T*>(behaviour_.get());
-    }
+    T* behaviourAs() const { return behaviourAs<T>(behaviour_.get(), type_); }
 
     int inputCount() const { return int(inputs_.size()); }
     // The behaviour of an input as a T, as behaviourAs tells it, read from this playable's own
@@ -78,10 +73,7 @@ public:
     template <class T>
     T* inputBehaviourAs(int index) const {
         const Input& input = at(index);
-        if constexpr (std::is_final_v<T>)
-            return input.type && *input.type == typeid(T) ? static_cast<T*>(input.behaviour) : nullptr;
-        else
-            return dynamic_cast<T*>(input.behaviour);
+        return behaviourAs<T>(input.behaviour, input.type);
     }
     // Throws ConfigurationError for an index outside the inputs.
     float inputWeight(int index) const;
@@ -105,6 +97,14 @@ private:
         float weight;
     };
     const Input& at(int index) const;
+    // `behaviour`, of the type `type` noted for it (null with none), as a T.
+    template <class T>
+    static T* behaviourAs(PlayableBehaviour* behaviour, const std::type_info* type) {
+        if constexpr (std::is_final_v<T>)
+            return type && *type == typeid(T) ? static_cast<T*>(behaviour) : nullptr;
+        else
+            return dynamic_cast<T*>(behaviour);
+    }
 
     std::shared_ptr<PlayableBehaviour> behaviour_;
     const std::type_info* type_;  // the behaviour's own type; null without one
@@ -209,22 +209,18 @@ protected:
     void fetchAhead() const noexcept override { fetches_.fetch(); }
 
 private:
-    // A track's playables, and its bound object as last resolved from its handle: kept while no
-    // object has been destroyed since (boundAt, the destroyed count then), so a frame reads no
-    // registry entry for it.
+    // A track's playables, and its bound object as last resolved, so a frame reads no registry
+    // entry for it.
     struct alignas(64) TrackGraph {
         std::vector<std::unique_ptr<Playable>> clips;
         std::unique_ptr<Playable> mixer;
-        Handle boundHandle;
-        Object* bound = nullptr;
-        uint64_t boundAt = 0;
+        HeldTarget bound;
     };
     // The bound object of the track (none for a missing entry), resolved again only when its
     // binding names another object or an object has been destroyed since.
     Object* boundObject(size_t track);
 
     std::vector<TrackGraph> graph_;
-    World* world_ = nullptr;  // the scene object's world, found when the player starts
     bool playing_ = false;
     float time_ = 0;
     static constexpr uint32_t kFramesPerNote = 16;
