@@ -14,11 +14,11 @@ AvatarComponent* asAvatar(Object* playerData) { return downcast<AvatarComponent>
 // ---- colour ---------------------------------------------------------------------------------
 
 std::shared_ptr<PlayableBehaviour> KeloColorClip::createPlayable(SceneObject&) const {
-    return std::make_shared<KeloColorBehaviour>(template_);
+    return makeHeapShared<KeloColorBehaviour>(template_);
 }
 
 std::shared_ptr<PlayableBehaviour> KeloColorTrack::createTrackMixer(SceneObject&, int) const {
-    auto mixer = std::make_shared<KeloColorMixerBehaviour>();
+    auto mixer = makeHeapShared<KeloColorMixerBehaviour>();
     mixer->timeStep = timeStep;
     return mixer;
 }
@@ -68,11 +68,11 @@ void KeloColorMixerBehaviour::processFrame(Playable& playable, const FrameInfo& 
 // ---- DNA ------------------------------------------------------------------------------------
 
 std::shared_ptr<PlayableBehaviour> KeloDnaClip::createPlayable(SceneObject&) const {
-    return std::make_shared<KeloDnaBehaviour>(template_);
+    return makeHeapShared<KeloDnaBehaviour>(template_);
 }
 
 std::shared_ptr<PlayableBehaviour> KeloDnaTrack::createTrackMixer(SceneObject&, int) const {
-    return std::make_shared<KeloDnaMixerBehaviour>();
+    return makeHeapShared<KeloDnaMixerBehaviour>();
 }
 
 AvatarComponent* KeloDnaMixerBehaviour::avatarOf(Object* playerData) {
@@ -129,7 +129,7 @@ int& KeloDnaMixerBehaviour::found(size_t at) {
 // ---- race -----------------------------------------------------------------------------------
 
 std::shared_ptr<PlayableBehaviour> KeloRaceClip::createPlayable(SceneObject&) const {
-    auto behaviour = std::make_shared<KeloRaceBehaviour>();
+    auto behaviour = makeHeapShared<KeloRaceBehaviour>();
     behaviour->raceToChangeTo = raceToChangeTo;
     return behaviour;
 }
@@ -147,7 +147,7 @@ void KeloRaceBehaviour::processFrame(Playable&, const FrameInfo&, Object* player
 // ---- wardrobe -------------------------------------------------------------------------------
 
 std::shared_ptr<PlayableBehaviour> KeloWardrobeClip::createPlayable(SceneObject&) const {
-    return std::make_shared<KeloWardrobeBehaviour>(template_);
+    return makeHeapShared<KeloWardrobeBehaviour>(template_);
 }
 
 void KeloWardrobeBehaviour::processFrame(Playable&, const FrameInfo&, Object* playerData) {

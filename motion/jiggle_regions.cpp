@@ -225,7 +225,7 @@ bool JiggleRegion::hasLiveBones() const {
 }
 
 void JiggleRegion::rebuild(SkinnedMeshRenderer& renderer, const std::string& raceName) {
-    std::vector<JiggleElement> found;
+    HeapVector<JiggleElement> found;
     for (const Ref<Transform>& ref : renderer.bones) {
         Transform* bone = ref.get();
         if (!bone || !isRegionBone(bone->sceneObject().name())) continue;

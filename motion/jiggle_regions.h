@@ -156,7 +156,7 @@ private:
 class JiggleRegion : public JiggleController {
 public:
     // One element per driven bone; rebuilt when the race changes.
-    std::vector<JiggleElement> _jigglers;
+    HeapVector<JiggleElement> _jigglers;
 
     // Copies the settings and the DNA size into the element and re-seats its dynamic point;
     // does nothing for a bone that is not one of the region's.
@@ -205,7 +205,7 @@ private:
     // Makes the fetch list again from the elements' bones, when it went stale.
     void relistBones();
 
-    std::vector<ElementExtras> extras_;
+    HeapVector<ElementExtras> extras_;
 };
 
 class Kelo_JiggleBreasts final : public JiggleRegion {

@@ -81,8 +81,8 @@ private:
     Parameter& parameter(std::string_view name);
 
     AnimatorControllerRef controller_;
-    std::vector<LayerState> layers_;
-    std::vector<Parameter> parameters_;
+    HeapVector<LayerState> layers_;
+    HeapVector<Parameter> parameters_;
 };
 
 }  // namespace kelo

@@ -164,7 +164,7 @@ private:
         if (raising_ == 0) std::erase_if(handlers_, [](const Registration& r) { return !r.active(); });
     }
 
-    std::vector<Registration> handlers_;
+    HeapVector<Registration> handlers_;
     int raising_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -150,6 +151,17 @@ public:
 
     friend bool operator==(const ObjectHeapAllocator&, const ObjectHeapAllocator&) { return true; }
 };
+
+// A vector whose buffer a component reads every frame, carved from the object heap.
+template <class T>
+using HeapVector = std::vector<T, ObjectHeapAllocator<T>>;
+
+// std::make_shared for an object a component reads every frame: the object and its reference
+// count are carved together from the object heap.
+template <class T, class... Args>
+std::shared_ptr<T> makeHeapShared(Args&&... args) {
+    return std::allocate_shared<T>(ObjectHeapAllocator<T>(), std::forward<Args>(args)...);
+}
 
 // Asks the memory system for `lines` cache lines from `p` on, ahead of their use. Only a hint,
 // for hot per-frame loops over objects that live apart: it never faults, whatever `p` is.

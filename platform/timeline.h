@@ -54,9 +54,13 @@ public:
     virtual void processFrame(Playable& playable, const FrameInfo& info, Object* playerData) = 0;
 };
 
-// One node of the graph: a behaviour (possibly none) and weighted inputs.
-class Playable {
+// One node of the graph: a behaviour (possibly none) and weighted inputs. Carved from the object
+// heap, as the frame reads it.
+class Playable final {
 public:
+    static void* operator new(std::size_t) { return ObjectHeapAllocator<Playable>().allocate(1); }
+    static void operator delete(void* p) noexcept { ObjectHeapAllocator<Playable>().deallocate(static_cast<Playable*>(p), 1); }
+
     explicit Playable(std::shared_ptr<PlayableBehaviour> behaviour = nullptr)
         : behaviour_(std::move(behaviour)), type_(behaviour_ ? &typeid(*behaviour_) : nullptr) {}
 
@@ -108,7 +112,7 @@ private:
 
     std::shared_ptr<PlayableBehaviour> behaviour_;
     const std::type_info* type_;  // the behaviour's own type; null without one
-    std::vector<Input> inputs_;
+    HeapVector<Input> inputs_;
 };
 
 // What a clip supports, as flags.
@@ -181,7 +185,7 @@ public:
     TimelinePlayer() : EngineComponent(Key()) {}
     std::shared_ptr<const TimelineAsset> timeline;  // set in the scene
     // Objects bound to the tracks, by track index; a missing entry is bound to none.
-    std::vector<Ref<Object>> bindings;
+    HeapVector<Ref<Object>> bindings;
     // When on, evaluations keep the input weights that were set on the mixers instead of taking
     // them from the clip times (tests drive weights this way).
     bool manualWeights = false;
@@ -212,7 +216,7 @@ private:
     // A track's playables, and its bound object as last resolved, so a frame reads no registry
     // entry for it.
     struct alignas(64) TrackGraph {
-        std::vector<std::unique_ptr<Playable>> clips;
+        HeapVector<std::unique_ptr<Playable>> clips;
         std::unique_ptr<Playable> mixer;
         HeldTarget bound;
     };
@@ -220,7 +224,7 @@ private:
     // binding names another object or an object has been destroyed since.
     Object* boundObject(size_t track);
 
-    std::vector<TrackGraph> graph_;
+    HeapVector<TrackGraph> graph_;
     bool playing_ = false;
     float time_ = 0;
     static constexpr uint32_t kFramesPerNote = 16;

@@ -272,7 +272,7 @@ void AvatarComponent::build(bool restoreDna, bool /*skipBundleCheck: nothing is 
         if (!data) data = &sceneObject().addComponent<AvatarData>();
         setData(*data);
     }
-    if (!data->recipe) data->recipe = std::make_shared<AvatarRecipe>();
+    if (!data->recipe) data->recipe = makeHeapShared<AvatarRecipe>();
     AvatarRecipe& recipe = *data->recipe;
 
     fillDna(recipe, *race, recipe.race == race, restoreDna);
@@ -362,7 +362,7 @@ void AvatarComponent::buildSkeleton(AvatarData& data, const Race& race) {
     if (data.skeleton)
         for (const Skeleton::Bone& bone : data.skeleton->bones())
             if (Transform* t = bone.transform.get(); t && t->parent() == &transform()) t->sceneObject().destroy();
-    auto skeleton = std::make_shared<Skeleton>();
+    auto skeleton = makeHeapShared<Skeleton>();
     rootBone_ = nullptr;
     if (race.rig) {
         std::vector<Transform*> made;

@@ -13,7 +13,7 @@ AvatarData::AvatarData(const AvatarData& other)
     : Component(other),
       recipe(other.recipe ? std::make_shared<AvatarRecipe>(*other.recipe) : nullptr),
       overrideRecipe(other.overrideRecipe ? std::make_shared<AvatarRecipe>(*other.overrideRecipe) : nullptr),
-      skeleton(other.skeleton ? std::make_shared<Skeleton>(*other.skeleton) : nullptr),
+      skeleton(other.skeleton ? makeHeapShared<Skeleton>(*other.skeleton) : nullptr),
       characterHeight(other.characterHeight),
       characterRadius(other.characterRadius),
       characterMass(other.characterMass),

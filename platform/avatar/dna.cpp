@@ -98,7 +98,7 @@ std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName) {
 }
 
 std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName) {
-    if (typeName == HumanoidDna::kTypeName) return std::make_shared<HumanoidDna>();
+    if (typeName == HumanoidDna::kTypeName) return makeHeapShared<HumanoidDna>();
     return nullptr;
 }
 

@@ -74,8 +74,9 @@ private:
 
 // Makes an empty block of a DNA type; null for a type the package does not know.
 std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName);
-// The same block for an avatar's recipe, made in one piece with its reference count, so that a
-// DNA setter checking it alive reads a line it reads the values from anyway.
+// The same block for an avatar's recipe, made in one piece with its reference count on the object
+// heap beside the avatar's objects, so that a DNA setter checking it alive reads a line it reads
+// the values from anyway. Main thread only, like the objects.
 std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName);
 
 // Reads and writes one value of one block. Once the block is gone (the avatar was rebuilt
@@ -133,7 +134,7 @@ public:
     std::span<const DnaSetter> entries() const { return setters_; }
 
 private:
-    std::vector<DnaSetter> setters_;  // sorted by name
+    HeapVector<DnaSetter> setters_;  // sorted by name
     // (name hash, index into setters_), sorted by hash.
     std::vector<std::pair<NameHash, int>> byHash_;
 };

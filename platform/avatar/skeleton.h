@@ -164,18 +164,18 @@ private:
     static constexpr size_t kNarrowCapacity = 87;
     struct alignas(64) BoneList {
         const NameHash* bones = nullptr;
-        std::vector<Object*> objects;
+        HeapVector<Object*> objects;
         uint64_t checkedAt = 0;
         bool narrowed = false;
         std::array<uint8_t, kNarrowCapacity> narrow;
-        std::vector<int> indices;
-        std::vector<Handle> transforms;
+        HeapVector<int> indices;
+        HeapVector<Handle> transforms;
     };
     // Every bone's transform, in table order, the same way.
     struct EveryBone {
-        std::vector<Object*> objects;
+        HeapVector<Object*> objects;
         uint64_t checkedAt = 0;
-        std::vector<Handle> transforms;
+        HeapVector<Handle> transforms;
     };
     BoneList& boneList(std::span<const NameHash> bones) const;
     // The live objects behind the transforms of `bones` (as long as `bones`), until the bone
@@ -230,9 +230,9 @@ private:
     // poses are the same: a crowd of one rig starts its passes from one block that stays in
     // cache. Found on the first pass after the bone table changed.
     std::shared_ptr<const std::vector<Pose>> rests_;
-    std::vector<BoneWatch> watches_;
+    HeapVector<BoneWatch> watches_;
     // Lists found by LiveBones passes; emptied whenever a bone is added, replaced or removed.
-    mutable std::vector<BoneList> boneLists_;
+    mutable HeapVector<BoneList> boneLists_;
     // Every bone's transform, for the end of a pose pass; looked up again after the same changes.
     mutable EveryBone everyBone_;
 
@@ -244,7 +244,7 @@ private:
         uint32_t index;
         Object* object;
     };
-    std::vector<ReadBone> lastReads_;
+    HeapVector<ReadBone> lastReads_;
     uint64_t lastReadsAt_ = 0;
 
     std::vector<Bone> bones_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ protected:
     }
 };
 
-std::vector<std::string> boneNames(const std::vector<JiggleElement>& elements) {
+std::vector<std::string> boneNames(std::span<const JiggleElement> elements) {
     std::vector<std::string> names;
     for (const JiggleElement& e : elements) names.push_back(e.Bone->sceneObject().name());
     return names;
@@ -146,7 +147,7 @@ TEST_F(JiggleRegionsTest, EachFrameStepsTheSpringTurnsAndScalesTheBone) {
 TEST_F(JiggleRegionsTest, SameRaceRebuildRefreshesSizeAndReseatsThePoints) {
     AvatarComponent& avatar = builtAvatar();
     auto& breasts = avatar.sceneObject().addComponent<Kelo_JiggleBreasts>();
-    const std::vector<JiggleElement> before = breasts._jigglers;
+    const std::vector<JiggleElement> before(breasts._jigglers.begin(), breasts._jigglers.end());
     frame();
     frame();
     setDna(avatar, "breastSize", 0.8f);
