@@ -107,11 +107,12 @@ void* globalAllocate(std::size_t size, std::size_t alignment) {
     return ::operator new(size);
 }
 
-void globalRelease(void* p, std::size_t size, std::size_t alignment) noexcept {
+// The unsized forms: clang builds without sized deallocation unless asked to.
+void globalRelease(void* p, std::size_t /*size*/, std::size_t alignment) noexcept {
     if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        ::operator delete(p, size, std::align_val_t(alignment));
+        ::operator delete(p, std::align_val_t(alignment));
     } else {
-        ::operator delete(p, size);
+        ::operator delete(p);
     }
 }
 
@@ -142,7 +143,7 @@ struct SlotTableAllocator {
         if (large(bytes)) {
             unmapChunks(p, chunked(bytes));
         } else {
-            ::operator delete(p, bytes);
+            ::operator delete(p);
         }
     }
     friend bool operator==(const SlotTableAllocator&, const SlotTableAllocator&) = default;

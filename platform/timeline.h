@@ -62,7 +62,7 @@ public:
     static void operator delete(void* p) noexcept { ObjectHeapAllocator<Playable>().deallocate(static_cast<Playable*>(p), 1); }
 
     explicit Playable(std::shared_ptr<PlayableBehaviour> behaviour = nullptr)
-        : behaviour_(std::move(behaviour)), type_(behaviour_ ? &typeid(*behaviour_) : nullptr) {}
+        : behaviour_(std::move(behaviour)), type_(typeOf(behaviour_.get())) {}
 
     PlayableBehaviour* behaviour() const { return behaviour_.get(); }
     // The behaviour as a T, or null when there is none or it is of another type. A final T is
@@ -101,6 +101,7 @@ private:
         float weight;
     };
     const Input& at(int index) const;
+    static const std::type_info* typeOf(const PlayableBehaviour* behaviour) { return behaviour ? &typeid(*behaviour) : nullptr; }
     // `behaviour`, of the type `type` noted for it (null with none), as a T.
     template <class T>
     static T* behaviourAs(PlayableBehaviour* behaviour, const std::type_info* type) {

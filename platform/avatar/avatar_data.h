@@ -37,7 +37,7 @@ struct alignas(64) AvatarRecipe {
     T* dnaBlock() const {
         for (const auto& block : dna) {
             if constexpr (std::is_final_v<T>) {
-                if (block && typeid(*block) == typeid(T)) return static_cast<T*>(block.get());
+                if (const DnaBlock* b = block.get(); b && typeid(*b) == typeid(T)) return static_cast<T*>(block.get());
             } else if (auto* match = dynamic_cast<T*>(block.get())) {
                 return match;
             }
