@@ -299,7 +299,7 @@ void JiggleRegion::onAfterAnimation() {
         extras_.assign(_jigglers.size(), {});
         reseat_ = true;
     }
-    fetchFrame();
+    listBlocks();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;
@@ -307,15 +307,15 @@ void JiggleRegion::onAfterAnimation() {
     if (fetches_.stale()) relistBones();
 }
 
-void JiggleRegion::fetchFrame() {
-    // The elements, their bones and the bones' ancestors live apart: ask for all of them before
-    // the first is read, so that the waits overlap instead of following one another up the spine.
-    // An element's label is never read in a frame.
+void JiggleRegion::listBlocks() {
+    // The elements, their bones and the bones' ancestors live apart: the frame loop asks for all
+    // of them a few controllers ahead (fetchAhead), so that the waits overlap instead of following
+    // one another up the spine. The lists may have moved since the last frame; an element's label
+    // is never read in a frame.
     const char* first = reinterpret_cast<const char*>(_jigglers.data());
     const size_t read = _jigglers.empty() ? 0 : size_t(reinterpret_cast<const char*>(&_jigglers[0].BoneType) - first);
     fetches_.setBlocks({first, read, _jigglers.size(), sizeof(JiggleElement)},
                        {extras_.data(), sizeof(ElementExtras), extras_.size(), sizeof(ElementExtras)});
-    fetches_.fetch();
 }
 
 void JiggleRegion::relistBones() {
@@ -462,10 +462,10 @@ void Kelo_JiggleBelly::MonitorJiggling() {
 
 void Kelo_JiggleBelly::onAfterAnimation() {
     if (!_initialized) return;
-    // The belly's settings and spring state, from the first setting to the last flag.
+    // The belly's settings and spring state, from the first setting to the last flag, for the
+    // fetch ahead of the next frame.
     fetches_.setBlocks(
         {&_bellyStiffness, size_t(reinterpret_cast<const char*>(&warned_ + 1) - reinterpret_cast<const char*>(&_bellyStiffness))});
-    fetches_.fetch();
     const StepPlan plan = planFrame();
     const bool reseat = reseat_;
     reseat_ = false;

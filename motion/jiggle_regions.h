@@ -200,8 +200,8 @@ private:
     };
     void configure(JiggleElement& element, float size, const Transform& bone) const;
     void stepElement(JiggleElement& element, ElementExtras& extras, const StepPlan& plan, bool reseat);
-    // Asks for the elements, their bones and the bones' ancestors, all at once.
-    void fetchFrame();
+    // Notes where the elements and their extras lie, for the fetch ahead of the next frame.
+    void listBlocks();
     // Makes the fetch list again from the elements' bones, when it went stale.
     void relistBones();
 

@@ -60,11 +60,6 @@ public:
 
 protected:
     void onAnimationPhase() override;
-    // The layers and the parameters, ahead of the phase.
-    void fetchAhead() const noexcept override {
-        prefetchBytes(layers_.data(), layers_.size() * sizeof(LayerState));
-        prefetchBytes(parameters_.data(), parameters_.size() * sizeof(Parameter));
-    }
 
 private:
     struct LayerState {

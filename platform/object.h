@@ -167,10 +167,28 @@ std::shared_ptr<T> makeHeapShared(Args&&... args) {
 // for hot per-frame loops over objects that live apart: it never faults, whatever `p` is.
 inline void prefetchLines(const void* p, int lines) {
 #if defined(__GNUC__) || defined(__clang__)
-    for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+    for (int i = 0; i < lines; ++i) {
+        const char* line = static_cast<const char*>(p) + 64 * i;
+        __builtin_prefetch(line);
+        // GCC takes a prefetch for an instruction without effect: a loop of nothing else, once
+        // inlined into another loop (a list of bones, each a few lines), goes altogether. An
+        // empty statement it must keep keeps the loop, and with it the prefetches.
+        asm volatile("" : : "r"(line));
+    }
 #else
     (void)p;
     (void)lines;
+#endif
+}
+
+// The line that holds `p`, for a loop that does work of its own (a walk down a tree), which GCC
+// keeps whole anyway. It goes without prefetchLines' kept statement, which would stop GCC from
+// inlining a recursive walk into itself.
+inline void prefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
 #endif
 }
 

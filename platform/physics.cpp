@@ -538,11 +538,17 @@ bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float
     bool found = false;
     const std::vector<LiveCollider>& colliders = liveColliders().entries();
     const size_t n = colliders.size();
-    for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i) prefetchCollider(colliders[i]);
+    // A cast for a few layers passes most colliders by on their entries alone: only the others
+    // are asked for.
+    auto cast = [&](const LiveCollider& e) {
+        return e.world == &world && e.layer >= 0 && e.layer <= 31 && (layerMask & (1u << e.layer)) != 0;
+    };
+    for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i)
+        if (cast(colliders[i])) prefetchCollider(colliders[i]);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kCollidersAhead < n) prefetchCollider(colliders[i + kCollidersAhead]);
+        if (i + kCollidersAhead < n && cast(colliders[i + kCollidersAhead])) prefetchCollider(colliders[i + kCollidersAhead]);
         const LiveCollider& e = colliders[i];
-        if (e.world != &world || e.layer < 0 || e.layer > 31 || (layerMask & (1u << e.layer)) == 0) continue;
+        if (!cast(e)) continue;
         const Collider* c = e.collider;
         if (c->isTrigger) continue;
         float distance = 0;
@@ -592,9 +598,10 @@ void Physics::updateTriggers(World& world) {
     if (anyTrigger) {
         // Each live collider of this world with its shape and bounds, worked out once for all
         // the pairs.
-        for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i) prefetchCollider(colliders[i]);
+        for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i)
+            if (takesPart(colliders[i])) prefetchCollider(colliders[i]);
         for (size_t i = 0; i < n; ++i) {
-            if (i + kCollidersAhead < n) prefetchCollider(colliders[i + kCollidersAhead]);
+            if (i + kCollidersAhead < n && takesPart(colliders[i + kCollidersAhead])) prefetchCollider(colliders[i + kCollidersAhead]);
             const LiveCollider& e = colliders[i];
             if (!takesPart(e)) continue;
             if (e.collider->isTrigger) s.triggers.push_back(uint32_t(s.shapes.size()));

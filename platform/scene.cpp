@@ -44,7 +44,7 @@ void Transform::markDirty() {
     firstRead_ = nullptr;
     while (child) {
         Transform* next = child->link_.next();
-        if (next) prefetchLines(&next->link_, 1);
+        if (next) prefetchLine(&next->link_);
         child->link_.unlist();
         child->markDirty();
         child = next;
