@@ -105,7 +105,10 @@ void KeloDnaMixerBehaviour::processFrame(Playable& playable, const FrameInfo& in
             setter->change([&](float v) { return w * tuple.Value + (1 - w) * v; });
             if (info.fetches) setter->noteFetches(*info.fetches);
         }
-        if (clip->rebuildImmediately) avatar->forceUpdate(true, false, false);
+        if (clip->rebuildImmediately) {
+            if (info.fetches) avatar->noteDnaUpdateFetches(*info.fetches);
+            avatar->forceUpdate(true, false, false);
+        }
     }
 }
 

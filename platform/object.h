@@ -205,7 +205,8 @@ inline void prefetchBytes(const void* p, size_t bytes) {
 // within the last run of lines joins it; once the list is full further notes are dropped.
 class FetchNotes {
 public:
-    static constexpr int kCapacity = 20;
+    // Three cache lines in all, with the count.
+    static constexpr int kCapacity = 23;
 
     void clear() { count_ = 0; }
     // Notes the lines of `bytes` bytes from p on (nothing for a null p or no bytes).

@@ -181,6 +181,7 @@ private:
     // What the evaluations read, as last noted, asked for ahead of the next. It comes first, in
     // the player's first four cache lines, as fetchAhead reads no further.
     FetchNotes fetches_;
+    static_assert(sizeof(EngineComponent) + sizeof(FetchNotes) <= 256, "the notes must stay in the first four lines");
 
 public:
     TimelinePlayer() : EngineComponent(Key()) {}

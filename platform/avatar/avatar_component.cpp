@@ -236,6 +236,13 @@ void AvatarComponent::noteDnaMapFetches(FetchNotes& notes) const {
     }
 }
 
+void AvatarComponent::noteDnaUpdateFetches(FetchNotes& notes) const {
+    const AvatarData* data = liveData();
+    if (!data) return;
+    if (const Skeleton* skeleton = data->skeleton.get()) skeleton->noteFetches(notes);
+    characterUpdated.noteFetches(notes);
+}
+
 std::vector<std::shared_ptr<DnaBlock>> AvatarComponent::dnaBlocks() const {
     AvatarData* data = liveData();
     if (!data || !data->recipe) return {};

@@ -151,6 +151,9 @@ public:
     const DnaMap& dnaMap() const;
     // Notes the memory dnaMap() reads and a DNA-only update starts from, for fetching it ahead.
     void noteDnaMapFetches(FetchNotes& notes) const;
+    // Notes what forceUpdate of the DNA reads beyond that: the skeleton's pose pass and the
+    // handlers of character updated.
+    void noteDnaUpdateFetches(FetchNotes& notes) const;
     // The DNA blocks in the avatar's order (empty before the first build).
     std::vector<std::shared_ptr<DnaBlock>> dnaBlocks() const;
     // Values for the next build, replacing values queued before. With resetFirst the build

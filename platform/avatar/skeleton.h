@@ -76,6 +76,15 @@ public:
     int boneCount() const { return int(bones_.size()); }
     const std::vector<Bone>& bones() const { return bones_; }
 
+    // Notes what a pose pass reads before it reaches the bones, for fetching ahead: the
+    // skeleton's first two lines, the bone watches, the bone lists and the last pass's reads.
+    void noteFetches(FetchNotes& notes) const {
+        notes.note(this, 128);
+        notes.note(watches_.data(), watches_.size() * sizeof(BoneWatch));
+        notes.note(boneLists_.data(), boneLists_.size() * sizeof(BoneList));
+        notes.note(lastReads_.data(), lastReads_.size() * sizeof(ReadBone));
+    }
+
     // The bone's scene object, or null when the skeleton lacks the bone or it was destroyed.
     SceneObject* boneObject(NameHash hash) const;
     Transform* boneTransform(NameHash hash) const;
