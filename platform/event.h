@@ -103,14 +103,15 @@ public:
         return n;
     }
     // Notes what raising reads for fetching ahead: the list, the owners' registry entries (which
-    // often share a line) and the first `ownerBytes` of each owner still alive, where its
-    // handler most likely starts.
-    void noteFetches(FetchNotes& notes, size_t ownerBytes = 256) const {
+    // often share a line) and the first four lines of each owner still alive, where its handler
+    // most likely starts.
+    void noteFetches(FetchNotes& notes) const {
+        constexpr size_t kOwnerBytes = 256;
         notes.note(handlers_.data(), handlers_.size() * sizeof(Registration));
         for (const Registration& r : handlers_)
             if (r.active()) notes.note(Object::registryEntry(r.owner.handle()));
         for (const Registration& r : handlers_)
-            if (r.active()) notes.note(r.owner.get(), ownerBytes);
+            if (r.active()) notes.note(r.owner.get(), kOwnerBytes);
     }
 
     void raise(Args... args) {
