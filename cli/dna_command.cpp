@@ -82,7 +82,7 @@ void runDna(const DnaOptions& o, Io& io) {
     auto race = AssetIndex::instance().get<Race>(o.race);
     if (!race || !race->converter)
         throw UsageError("unknown race \"" + o.race + "\"; valid races: " + joined(shapedRaces()));
-    const std::unique_ptr<DnaBlock> names = makeDnaBlock(race->converter->dnaType);
+    const std::shared_ptr<DnaBlock> names = makeDnaBlock(race->converter->dnaType);
     if (!names) throw InvalidInputError("race \"" + o.race + "\" uses DNA of an unknown type");
     std::vector<DnaValue> values = parseSets(o.sets, *names);
 

@@ -351,7 +351,7 @@ void AvatarComponent::fillDna(AvatarRecipe& recipe, const Race& race, bool keepV
     if (keepValues)
         for (const auto& block : recipe.dna)
             if (block->typeName() == type) return;
-    std::shared_ptr<DnaBlock> block = makeSharedDnaBlock(type);
+    std::shared_ptr<DnaBlock> block = makeDnaBlock(type);
     if (!block) throw ConfigurationError("The avatar package has no DNA of type '" + type + "'.");
     for (const DnaValue& v : race.baseDna)
         if (int i = block->indexOf(v.name); i >= 0) block->setValue(i, v.value);

@@ -92,12 +92,7 @@ const void* HumanoidDna::valueAddress(int index) const {
     return index >= 0 && index < kCount ? const_cast<HumanoidDna*>(this)->slot(index) : static_cast<const void*>(this);
 }
 
-std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName) {
-    if (typeName == HumanoidDna::kTypeName) return std::make_unique<HumanoidDna>();
-    return nullptr;
-}
-
-std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName) {
+std::shared_ptr<DnaBlock> makeDnaBlock(std::string_view typeName) {
     if (typeName == HumanoidDna::kTypeName) return makeHeapShared<HumanoidDna>();
     return nullptr;
 }

@@ -31,7 +31,7 @@ public:
     virtual float getValue(int index) const = 0;
     virtual void setValue(int index, float value) = 0;
     virtual std::unique_ptr<DnaBlock> copy() const = 0;
-    // The same copy, made with its reference count beside it (see makeSharedDnaBlock).
+    // The same copy, made with its reference count beside it.
     virtual std::shared_ptr<DnaBlock> copyShared() const { return copy(); }
     // Where the value at the index is held, for fetching it ahead; the block itself by default.
     virtual const void* valueAddress(int /*index*/) const { return this; }
@@ -72,12 +72,11 @@ private:
     float* slot(int index);
 };
 
-// Makes an empty block of a DNA type; null for a type the package does not know.
-std::unique_ptr<DnaBlock> makeDnaBlock(std::string_view typeName);
-// The same block for an avatar's recipe, made in one piece with its reference count on the object
-// heap beside the avatar's objects, so that a DNA setter checking it alive reads a line it reads
-// the values from anyway. Main thread only, like the objects.
-std::shared_ptr<DnaBlock> makeSharedDnaBlock(std::string_view typeName);
+// Makes an empty block of a DNA type; null for a type the package does not know. It is made in
+// one piece with its reference count on the object heap beside the avatar's objects, so that a
+// DNA setter checking it alive reads a line it reads the values from anyway. Main thread only,
+// like the objects.
+std::shared_ptr<DnaBlock> makeDnaBlock(std::string_view typeName);
 
 // Reads and writes one value of one block. Once the block is gone (the avatar was rebuilt
 // on another race) the setter reads as empty and using it throws MissingReferenceError.
