@@ -146,16 +146,10 @@ public:
         blocks_[1] = Block::of(second);
     }
     // Asks for every listed transform's frame data and the blocks.
-    void fetch() const {
-        for (const Block& b : blocks_) b.fetch(b.bytes);
-        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
-    }
+    void fetch() const { fetchWithRecords(UINT32_MAX); }
     // Asks only for what re-seating the bones reads: the listed transforms and the first cache
     // line of each record.
-    void fetchForSeating() const {
-        for (const Block& b : blocks_) b.fetch(b.bytes < 64 ? b.bytes : 64);
-        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
-    }
+    void fetchForSeating() const { fetchWithRecords(64); }
 
 private:
     struct Block {
@@ -174,6 +168,12 @@ private:
             for (uint32_t i = 0; i < count; ++i) prefetchBytes(at + size_t(i) * stride, recordBytes);
         }
     };
+
+    // The listed transforms and at most `recordBytes` of each record of the blocks.
+    void fetchWithRecords(uint32_t recordBytes) const {
+        for (const Block& b : blocks_) b.fetch(b.bytes < recordBytes ? b.bytes : recordBytes);
+        for (uint32_t i = 0; i < bones_; ++i) Transform::prefetchAt(at_[i]);
+    }
 
     static constexpr uint32_t kCapacity = 10;
     uint32_t bones_ = 0;
