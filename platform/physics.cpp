@@ -84,6 +84,20 @@ void prefetchCollider(const LiveCollider& e) {
 // How far ahead of its use a pass over the colliders asks for one.
 constexpr size_t kCollidersAhead = 8;
 
+// Visits, in order, the colliders the pass keeps, asking for each one kCollidersAhead places
+// before its visit. Those it passes by (a cast for a few layers passes most by on their entries
+// alone) are never asked for.
+template <class Keeps, class Visit>
+void forEachCollider(const std::vector<LiveCollider>& colliders, Keeps&& keeps, Visit&& visit) {
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i)
+        if (keeps(colliders[i])) prefetchCollider(colliders[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kCollidersAhead < n && keeps(colliders[i + kCollidersAhead])) prefetchCollider(colliders[i + kCollidersAhead]);
+        if (keeps(colliders[i])) visit(colliders[i]);
+    }
+}
+
 // Squared distance below which a ray direction counts as zero.
 constexpr float kTinySqr = 1e-20f;
 
@@ -536,21 +550,12 @@ ColliderShape Physics::shapeKnown(const Collider& c, ColliderKind kind, const Tr
 bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) {
     hit = RaycastHit{};
     bool found = false;
-    const std::vector<LiveCollider>& colliders = liveColliders().entries();
-    const size_t n = colliders.size();
-    // A cast for a few layers passes most colliders by on their entries alone: only the others
-    // are asked for.
     auto cast = [&](const LiveCollider& e) {
         return e.world == &world && e.layer >= 0 && e.layer <= 31 && (layerMask & (1u << e.layer)) != 0;
     };
-    for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i)
-        if (cast(colliders[i])) prefetchCollider(colliders[i]);
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kCollidersAhead < n && cast(colliders[i + kCollidersAhead])) prefetchCollider(colliders[i + kCollidersAhead]);
-        const LiveCollider& e = colliders[i];
-        if (!cast(e)) continue;
+    forEachCollider(liveColliders().entries(), cast, [&](const LiveCollider& e) {
         const Collider* c = e.collider;
-        if (c->isTrigger) continue;
+        if (c->isTrigger) return;
         float distance = 0;
         Vector3 normal;
         const float limit = found ? hit.distance : maxDistance;
@@ -562,7 +567,7 @@ bool Physics::raycast(const World& world, const Ray& ray, RaycastHit& hit, float
             hit.normal = normal;
             hit.point = ray.pointAt(distance);
         }
-    }
+    });
     return found;
 }
 
@@ -598,17 +603,12 @@ void Physics::updateTriggers(World& world) {
     if (anyTrigger) {
         // Each live collider of this world with its shape and bounds, worked out once for all
         // the pairs.
-        for (size_t i = 0; i < std::min(n, kCollidersAhead); ++i)
-            if (takesPart(colliders[i])) prefetchCollider(colliders[i]);
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kCollidersAhead < n && takesPart(colliders[i + kCollidersAhead])) prefetchCollider(colliders[i + kCollidersAhead]);
-            const LiveCollider& e = colliders[i];
-            if (!takesPart(e)) continue;
+        forEachCollider(colliders, takesPart, [&](const LiveCollider& e) {
             if (e.collider->isTrigger) s.triggers.push_back(uint32_t(s.shapes.size()));
             const ColliderShape& shape = s.shapes.emplace_back(shapeKnown(*e.collider, e.kind, *e.transform));
             s.bounds.push_back(boundsOf(shape));
             s.owners.push_back({e.ref, e.object});
-        }
+        });
         // Room for two overlaps per collider, kept from frame to frame: the lists only grow
         // when colliders are added or the overlaps outnumber them twice over.
         const size_t room = 2 * s.shapes.size();
